@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs everything that building, testing and running Harmolux needs on Debian 12,
+# then fetches the embedded fonts into the build cache.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+    build-essential cmake ninja-build pkg-config ccache git
+    juce-modules-source
+    libasound2-dev libjack-jackd2-dev libxrandr-dev libxinerama-dev libxcursor-dev
+    libx11-dev libxext-dev libxcomposite-dev libxdamage-dev libxfixes-dev libfreetype-dev libgl-dev
+    libflac-dev libvorbis-dev libogg-dev libcurl4-openssl-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth jackd2 imagemagick xdotool x11-utils
+    fonts-dejavu-core fontconfig-config
+    woff2
+    sox python3 python3-mido
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+# Node.js may come from elsewhere with its own npm; only ask Debian for it when it is absent.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
+
+if [ ${#missing[@]} -gt 0 ]; then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    echo "Installing: ${missing[*]}"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ -x scripts/fetch-fonts.sh ]; then
+    scripts/fetch-fonts.sh
+fi
