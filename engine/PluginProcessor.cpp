@@ -1,19 +1,13 @@
 #include "engine/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "engine/EngineConfig.h"
 #include "engine/HarmoluxLog.h"
 
 #include <cmath>
 
 namespace
 {
-    // Room for the largest block's MIDI bookkeeping without allocating on the audio thread.
-    constexpr int reservedMidiBytes = 8192;
-
-    // Longest capture delay the delay line holds, in seconds.
-    constexpr double maxCaptureDelaySeconds = 0.4;
-
-    // The desktop capture counts at least this much device latency.
-    constexpr double desktopCaptureLatencySeconds = 0.02;
+    using namespace EngineConfig;
 
     constexpr int nextPowerOfTwoAbove (int value)
     {
@@ -78,7 +72,7 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
     }
 
     if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
-        sampleRate = 44100.0;
+        sampleRate = fallbackSampleRate;
 
     samplesPerBlock = juce::jmax (1, samplesPerBlock);
 
@@ -88,8 +82,8 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
     visualiserTap.setSampleRate (sampleRate);
     captureMixer.prepare (sampleRate, samplesPerBlock);
 
-    clipRing.prepare (sampleRate, 60.0);
-    videoRing.prepare (sampleRate, 2.0);
+    clipRing.prepare (sampleRate, clipHistorySeconds);
+    videoRing.prepare (sampleRate, videoHistorySeconds);
 
     for (auto* bus : { &inputCopy, &captureMix, &metronomeBus, &appBus })
         bus->setSize (2, samplesPerBlock, false, false, true);
