@@ -173,6 +173,15 @@ void DropShadow::setOffset (int layer, juce::Point<int> offset)
         layers[(size_t) layer].parameters.offset = offset;
 }
 
+juce::Point<int> DropShadow::getMaskSize (int layer) const
+{
+    if (layer < 0 || layer >= getNumLayers() || ! layers[(size_t) layer].mask.isValid())
+        return {};
+
+    const auto& mask = layers[(size_t) layer].mask;
+    return { mask.getWidth(), mask.getHeight() };
+}
+
 void DropShadow::clearCache()
 {
     for (auto& l : layers)

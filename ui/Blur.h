@@ -61,6 +61,9 @@ public:
     // How many masks this shadow has blurred so far (tests use it to see the cache at work).
     int getBlurCount() const noexcept { return blurCount; }
 
+    // The size in pixels of a layer's cached mask (0 × 0 before its first blur).
+    juce::Point<int> getMaskSize (int layer) const;
+
     // Drops every cached mask.
     void clearCache();
 
