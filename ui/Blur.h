@@ -72,10 +72,13 @@ private:
     {
         ShadowParameters parameters;
         juce::Image mask;               // single channel, blurred
-        juce::Point<int> maskOrigin;    // top-left of the mask in render pixels
-        float renderScale = 0.0f;       // pixels per logical unit of the mask
+        juce::Point<int> maskOrigin;    // top-left of the mask in mask pixels
+        float maskScale = 0.0f;         // mask pixels per logical unit
         float deviceScale = 0.0f;       // the pixel scale it was made for
         bool valid = false;
+        juce::Image tinted;             // the mask in the layer's colour (premultiplied ARGB)
+        juce::Colour tintColour;
+        bool tintValid = false;
     };
 
     void rebuildMask (Layer& layer, const juce::Path& shape, float deviceScale);
