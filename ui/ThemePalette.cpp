@@ -112,7 +112,8 @@ void applyTheme (int mode, juce::uint32 accentArgb)
         { &windowBackground,     0xFF0D0D0F, 0xFFFFFFFF },
     };
 
-    themeMode = mode;
+    // Stored as 0 or 1 so that every reader of the mode agrees on what light means.
+    themeMode = (mode == 0) ? 0 : 1;
     const auto opaque = withAlphaByte (accentArgb, 0xFF);
     opaqueAccent = juce::Colour (opaque);
 
