@@ -44,6 +44,9 @@ struct CanvasFixture : public ::testing::Test
 
     FakeWidget* fakeOf (WidgetFrame* f) { return dynamic_cast<FakeWidget*> (f->getWidget()); }
 
+    // Declared before the canvas, so that every widget's MIDI input goes before its devices.
+    FakeMidiInputDevices devices;
+    ScopedWidgetMidiInputDevices devicesScope { devices };
     FakeWidgetFactory factory;
     WidgetCanvas canvas { factory.asFunction() };
     juce::StringArray events;
@@ -285,9 +288,7 @@ TEST_F (CanvasFixture, aPressInEditModeClearsTheSelection)
 
 TEST_F (CanvasFixture, widgetsWithTheirOwnDeviceGetNoBroadcast)
 {
-    FakeMidiInputDevices devices;
     devices.plug ("Pads", "pads");
-    ScopedWidgetMidiInputDevices scope (devices);
 
     auto* follower = add ("keyboard");
     auto* own = add ("padGrid");
@@ -304,9 +305,7 @@ TEST_F (CanvasFixture, widgetsWithTheirOwnDeviceGetNoBroadcast)
 
 TEST_F (CanvasFixture, refreshShowingWidgetsPollsAndRefreshesOnlyShowingWidgets)
 {
-    FakeMidiInputDevices devices;
     devices.plug ("Pads", "pads");
-    ScopedWidgetMidiInputDevices scope (devices);
 
     auto* shown = add ("padGrid");
     auto* hidden = add ("keyboard");
@@ -366,8 +365,6 @@ TEST_F (CanvasFixture, firstOwnKeyIndexInFrameOrder)
 
 TEST_F (CanvasFixture, singleWidgetChangesNeedExactlyOneSelectedFrame)
 {
-    FakeMidiInputDevices devices;
-    ScopedWidgetMidiInputDevices scope (devices);
     auto* a = add ("keyboard");
     auto* b = add ("chordName");
     int edits = 0;
