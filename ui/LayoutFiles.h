@@ -169,6 +169,8 @@ namespace LayoutRanges
     constexpr int maxUiSize = 2;
     constexpr int maxBgFit = 3;
     constexpr juce::int64 maxLayoutFileBytes = 16 * 1024 * 1024;
+    constexpr int maxWidgets = 256;            // more widgets than any screen can show
+    constexpr int maxWindowSide = 16384;
 }
 
 // An ExternalInstrument element may be restored only when its plug-in is in the scanned
