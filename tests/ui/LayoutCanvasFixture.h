@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeMidiInputDevices.h"
+#include "FakeWidget.h"
 #include "ui/LayoutFiles.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetCanvas.h"
@@ -8,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-// A widget with one setting of its own, so that layouts carry widget settings through.
+// A widget with one setting of its own, for the tests that follow widget settings through a layout.
 class LayoutTestWidget final : public VizWidget
 {
 public:
@@ -24,8 +25,9 @@ public:
     int loads = 0;
 };
 
-// A canvas on an empty application-data folder, whose factory builds a test widget for every
-// registered type and nothing for anything else. The canvas counts what it tells its owner.
+// A canvas on an empty application-data folder, whose factory builds a fake widget for every
+// registered type and nothing for anything else (with settings: a LayoutTestWidget). The
+// fixture counts what the canvas tells its owner.
 class LayoutCanvasTest : public ::testing::Test
 {
 protected:
@@ -43,23 +45,27 @@ protected:
         getLayoutDataFolder().deleteRecursively();
     }
 
-    std::unique_ptr<WidgetCanvas> makeCanvas()
+    std::unique_ptr<WidgetCanvas> makeCanvas (bool withSettings = false)
     {
-        auto c = std::make_unique<WidgetCanvas> ([] (const juce::String& type) -> std::unique_ptr<VizWidget>
-        {
-            if (findWidgetType (type) == nullptr)
-                return nullptr;
+        WidgetCanvas::WidgetFactory factory = factoryOfFakes.asFunction();
 
-            return std::make_unique<LayoutTestWidget>();
-        });
+        if (withSettings)
+            factory = [] (const juce::String& type) -> std::unique_ptr<VizWidget>
+            {
+                if (findWidgetType (type) == nullptr)
+                    return nullptr;
 
+                return std::make_unique<LayoutTestWidget>();
+            };
+
+        auto c = std::make_unique<WidgetCanvas> (std::move (factory));
         c->setSize (1200, 800);
         c->onLayoutEdited = [this] { ++layoutEdits; };
         c->onLayoutWindowSize = [this] (int w, int h) { windowSizes.push_back ({ w, h }); };
         return c;
     }
 
-    static LayoutTestWidget* widgetAt (WidgetCanvas& c, int index)
+    static LayoutTestWidget* settingsWidgetAt (WidgetCanvas& c, int index)
     {
         return dynamic_cast<LayoutTestWidget*> (c.frames[index]->getWidget());
     }
@@ -75,6 +81,7 @@ protected:
 
     FakeMidiInputDevices midiDevices;
     ScopedWidgetMidiInputDevices useFakeDevices { midiDevices };
+    FakeWidgetFactory factoryOfFakes;
     std::unique_ptr<WidgetCanvas> canvas;
     int layoutEdits = 0;
     std::vector<std::pair<int, int>> windowSizes;

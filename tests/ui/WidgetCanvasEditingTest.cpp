@@ -109,6 +109,7 @@ TEST_F (LayoutCanvasTest, GuidesOnlyWithSnappingOff)
 
 TEST_F (LayoutCanvasTest, AddDuplicateAndRemove)
 {
+    canvas = makeCanvas (true);
     int selectedCalls = 0, clearedCalls = 0;
     canvas->onWidgetSelected = [&] (VizWidget*, const juce::String&, const juce::String&) { ++selectedCalls; };
     canvas->onSelectionCleared = [&] { ++clearedCalls; };
@@ -131,12 +132,12 @@ TEST_F (LayoutCanvasTest, AddDuplicateAndRemove)
 
     canvas->setGridDimensions (12, 8);
     canvas->frames[0]->getWidget()->setFontName ("IBM Plex Mono");
-    widgetAt (*canvas, 0)->setting = 9;
+    settingsWidgetAt (*canvas, 0)->setting = 9;
     canvas->duplicateSelected();
     ASSERT_EQ (canvas->frames.size(), 2);
     EXPECT_EQ (canvas->frames[1]->typeId, "keyboard");
     EXPECT_EQ (canvas->frames[1]->getWidget()->getFontName(), "IBM Plex Mono");
-    EXPECT_EQ (widgetAt (*canvas, 1)->setting, 0);   // own settings are not copied
+    EXPECT_EQ (settingsWidgetAt (*canvas, 1)->setting, 0);   // own settings are not copied
     EXPECT_FLOAT_EQ (canvas->frames[1]->gx, juce::jmin (canvas->frames[0]->gx + 1, 12 - canvas->frames[0]->gw));
     EXPECT_EQ (canvas->selection.size(), 1);
     EXPECT_EQ (layoutEdits, 1);

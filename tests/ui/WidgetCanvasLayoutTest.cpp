@@ -6,21 +6,22 @@
 
 TEST_F (LayoutCanvasTest, RoundTripThroughLayoutXmlKeepsEveryWidget)
 {
+    canvas = makeCanvas (true);
     midiDevices.plug ("Pads", "pads-1");
 
     canvas->addWidget ("chordName", 2.948344230651855f, 0.3388960063457489f, 6.103311061859131f, 1.232349157333374f, "IBM Plex Sans");
     canvas->addWidget ("keyboard", 0, 6.5f, 12, 1.5f, {});
     canvas->addWidget ("padGrid", 8, 1, 3, 3, "IBM Plex Mono");
-    widgetAt (*canvas, 0)->setting = 42;
-    widgetAt (*canvas, 1)->setGlow (false, 0.25f);
-    widgetAt (*canvas, 2)->setMidiDevice ("pads-1", "Pads");
+    settingsWidgetAt (*canvas, 0)->setting = 42;
+    canvas->frames[1]->getWidget()->setGlow (false, 0.25f);
+    canvas->frames[2]->getWidget()->setMidiDevice ("pads-1", "Pads");
     canvas->setGutter (6);
     canvas->saveLayout();
 
     const auto written = layoutFileText();
     EXPECT_TRUE (written.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<HarmoluxLayout schemaVersion=\"1\" cols=\"12\" rows=\"8\""));
 
-    auto fresh = makeCanvas();
+    auto fresh = makeCanvas (true);
     ASSERT_TRUE (fresh->loadLayoutFile());
     ASSERT_EQ (fresh->frames.size(), 3);
 
@@ -40,7 +41,8 @@ TEST_F (LayoutCanvasTest, RoundTripThroughLayoutXmlKeepsEveryWidget)
         EXPECT_EQ (a->getWidget()->getMidiDeviceName(), b->getWidget()->getMidiDeviceName());
     }
 
-    EXPECT_EQ (widgetAt (*fresh, 0)->setting, 42);
+    EXPECT_EQ (settingsWidgetAt (*fresh, 0)->setting, 42);
+    EXPECT_EQ (settingsWidgetAt (*fresh, 0)->loads, 1);
 
     // Written again, the document is the same text, attribute for attribute.
     fresh->saveLayout();
