@@ -132,7 +132,7 @@ struct LayoutLook
     juce::uint32 canvasBgColour = 0;
     juce::String canvasBgImage;
     int canvasBgFit = 0;
-    double canvasBgDim = 0.0;
+    double canvasBgDim = 0.35;
     int vizColorMap = -1;
     juce::String noteFont;
     int uiSize = 1;
