@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/CanvasMetrics.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <vector>
@@ -12,10 +14,10 @@ namespace CanvasEditing
     // Limits and tolerances of canvas editing, in one place.
     namespace Limits
     {
-        constexpr int minCols = 2, maxCols = 48;
-        constexpr int minRows = 2, maxRows = 32;
-        constexpr int minGridSize = 8, maxGridSize = 48;
-        constexpr int minGutter = 0, maxGutter = 24;
+        constexpr int minCols = CanvasMetrics::minCols, maxCols = CanvasMetrics::maxCols;
+        constexpr int minRows = CanvasMetrics::minRows, maxRows = CanvasMetrics::maxRows;
+        constexpr int minGridSize = CanvasMetrics::minGridSize, maxGridSize = CanvasMetrics::maxGridSize;
+        constexpr int minGutter = 0, maxGutter = CanvasMetrics::maxGutter;
         constexpr float minFramePixels = 18.0f;     // smallest committed frame side
         constexpr float guideThreshold = 6.0f;      // distance at which an edge snaps to a guide
         constexpr float equalGapTolerance = 12.0f;  // gaps this close count as equal spacing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/CanvasMetrics.h"
+
 #include "ui/VizWidget.h"
 #include "ui/WidgetFrame.h"
 #include "ui/WidgetPopOut.h"
@@ -26,19 +28,6 @@ struct SpacingMark
     juce::Rectangle<float> area;
 };
 
-/** Sizes and timings of the canvas, in one place. */
-namespace CanvasMetrics
-{
-    constexpr int defaultCols = 12, minCols = 2, maxCols = 48;
-    constexpr int defaultRows = 8, minRows = 2, maxRows = 32;
-    constexpr int defaultGridSize = 24, minGridSize = 8, maxGridSize = 48;
-    constexpr int maxGutter = 24;
-    constexpr int longPressMs = 550;
-    constexpr float gridDotSize = 1.9f;
-    constexpr juce::uint8 gridDotAlpha = 0x47;
-    constexpr juce::uint8 spacingMarkAlpha = 0xE6;
-    constexpr int maxUndoSteps = 50;
-}
 
 /**
     The surface on which the user arranges widgets. Its area is a grid of cols x rows cells; every
@@ -195,6 +184,7 @@ public:
     int globalKeyIndex = 0;
     bool editMode = false;
     bool longPressPending = false;
+    bool readingLayout = false;  // set while a document is read, so that saveLayout waits for all of it
 
 private:
     void connectFrame (WidgetFrame& frame);

@@ -8,21 +8,13 @@
 
 namespace
 {
-    // Canvases that are reading a document right now. While a canvas reads, saveLayout does
-    // nothing: values applied part-way through (the gutter, say) would otherwise write a
-    // layout.xml that has only half of the document in it.
-    juce::Array<const WidgetCanvas*>& canvasesReading()
-    {
-        static juce::Array<const WidgetCanvas*> reading;
-        return reading;
-    }
-
+    // While a canvas reads a document, saveLayout does nothing: values applied part-way through
+    // (the gutter, say) would otherwise write a layout.xml that has only half of the document in it.
     struct ReadingGuard
     {
-        explicit ReadingGuard (const WidgetCanvas& c) : canvas (&c) { canvasesReading().add (canvas); }
-        ~ReadingGuard() { canvasesReading().removeFirstMatchingValue (canvas); }
+        explicit ReadingGuard (WidgetCanvas& c) : setter (c.readingLayout, true) {}
 
-        const WidgetCanvas* canvas;
+        juce::ScopedValueSetter<bool> setter;
         JUCE_DECLARE_NON_COPYABLE (ReadingGuard)
     };
 
@@ -171,7 +163,7 @@ void WidgetCanvas::readLayoutXml (const juce::XmlElement& root, bool applyWindow
 
 void WidgetCanvas::saveLayout()
 {
-    if (canvasesReading().contains (this))
+    if (readingLayout)
         return;
 
     writeLayoutDocument (getLayoutFile(), *createLayoutXml (true));
