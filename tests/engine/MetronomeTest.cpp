@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/MetronomeSettings.h"
+#include "tests/engine/ProcessorTestSupport.h"
 
 #include <cmath>
 #include <functional>
@@ -549,4 +550,48 @@ TEST (MetronomeHostSync, brokenHostPositionsFallBackToTheInternalClock)
     EXPECT_TRUE (m.hostSynced.load());
     EXPECT_EQ (m.beatInBar.load(), 0);
     EXPECT_TRUE (std::isfinite (bus.getSample (0, 10)));
+}
+
+//==============================================================================
+// Through the processor: the plug-in follows its host's play head, the standalone never does.
+TEST (MetronomeInProcessor, onlyThePluginFollowsTheHost)
+{
+    for (auto type : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_Standalone })
+    {
+        SCOPED_TRACE ((int) type);
+        auto p = ProcessorTestSupport::makeProcessor (type);
+        FakePlayHead host;
+        host.bpm = 60.0;      // a quarter note every 48000 samples
+        host.ppq = 0.5;       // the next host beat is 24000 samples away
+        p->setPlayHead (&host);
+        p->prepareToPlay (rate, 480);
+        p->metronome.setEnabled (true);
+
+        std::vector<float> out;
+        for (int b = 0; b < 60; ++b)
+        {
+            host.ppq = 0.5 + b * 480 / 48000.0;
+            ProcessorTestSupport::Block block (480);
+            block.run (*p);
+            out.insert (out.end(), block.audio.getReadPointer (0), block.audio.getReadPointer (0) + 480);
+        }
+
+        int firstSound = -1;
+        for (int i = 0; i < (int) out.size() && firstSound < 0; ++i)
+            if (out[(size_t) i] != 0.0f)
+                firstSound = i;
+
+        // A click begins with one zero sample (sin 0).
+        if (type == juce::AudioProcessor::wrapperType_VST3)
+        {
+            EXPECT_EQ (firstSound, 24001);
+            EXPECT_TRUE (p->metronome.hostSynced.load());
+        }
+        else
+        {
+            EXPECT_EQ (firstSound, 1);   // the internal clock's downbeat
+            EXPECT_FALSE (p->metronome.hostSynced.load());
+        }
+        p->setPlayHead (nullptr);
+    }
 }

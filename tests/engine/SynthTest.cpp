@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/HarmoluxSynth.h"
+#include "tests/engine/ProcessorTestSupport.h"
 
 #include <cmath>
 #include <vector>
@@ -283,4 +284,30 @@ TEST (HarmoluxSine, matchesTheLibrarySineToDoublePrecision)
     EXPECT_EQ (harmoluxSine (0.0), 0.0);
     EXPECT_DOUBLE_EQ (harmoluxSine (0.25), 1.0);
     EXPECT_DOUBLE_EQ (harmoluxSine (-0.25), -1.0);
+}
+
+// The built-in synthesizer is what the internal instrument plays while no sampled instrument is
+// loaded, in both builds.
+TEST (HarmoluxSynthInProcessor, aNoteOnIsHeard)
+{
+    for (auto type : { juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        SCOPED_TRACE ((int) type);
+        auto p = ProcessorTestSupport::makeProcessor (type);
+        p->prepareToPlay (rate, block);
+
+        ProcessorTestSupport::Block silent (block);
+        silent.run (*p);
+        EXPECT_EQ (silent.audio.getMagnitude (0, block), 0.0f);
+
+        ProcessorTestSupport::Block played (block);
+        played.midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        played.run (*p);
+        EXPECT_GT (played.audio.getMagnitude (0, 0, block), 0.01f);
+        EXPECT_GT (played.audio.getMagnitude (1, 0, block), 0.01f);
+
+        ProcessorTestSupport::Block later (block);
+        later.run (*p);
+        EXPECT_GT (later.audio.getMagnitude (0, block), 0.01f);
+    }
 }
