@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "engine/HarmoluxSynth.h"
 
 // Twelve sounding voices rendering one 512-sample block at 48 kHz; the counters show the
@@ -22,6 +24,7 @@ static void BM_HarmoluxSynthTwelveVoices (benchmark::State& state)
 
     juce::MidiBuffer empty;
     int renderedBlocks = 0;
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         // Restart the chord now and then so every voice stays inside its decay.
@@ -31,8 +34,12 @@ static void BM_HarmoluxSynthTwelveVoices (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    const double perBlock = state.iterations() > 0 ? seconds / (double) state.iterations() : 0.0;
     const double budgetSeconds = block / rate;
-    state.counters["budget_share_percent"] = benchmark::Counter (
-        budgetSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double share = 100.0 * perBlock / budgetSeconds;
+    state.counters["budget_share_percent"] = share;
+    state.SetLabel (juce::String (perBlock * 1.0e6, 1).toStdString() + " us per block, "
+                    + juce::String (share, 2).toStdString() + " % of one core's real-time budget");
 }
 BENCHMARK (BM_HarmoluxSynthTwelveVoices)->Unit (benchmark::kMicrosecond);

@@ -116,6 +116,7 @@ void HarmoluxVoice::startNote (int midiNoteNumber, float velocity, juce::Synthes
     const auto p = makeHarmoluxNoteParameters (midiNoteNumber, velocity, sampleRate);
 
     carrierPhase = partialPhase = modulatorPhase = 0.0;
+    released = decayedToSilence = false;
     carrierIncrement = p.carrierIncrement;
     partialIncrement = p.partialIncrement;
     modulatorIncrement = p.modulatorIncrement;
@@ -133,6 +134,10 @@ void HarmoluxVoice::startNote (int midiNoteNumber, float velocity, juce::Synthes
 
 void HarmoluxVoice::stopNote (float, bool allowTailOff)
 {
+    // A released note must render again so that its envelope can end and free the voice.
+    decayedToSilence = false;
+    released = true;
+
     if (allowTailOff)
     {
         amplitudeEnvelope.noteOff();
@@ -147,7 +152,7 @@ void HarmoluxVoice::stopNote (float, bool allowTailOff)
 
 void HarmoluxVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
-    if (! amplitudeEnvelope.isActive())
+    if (! amplitudeEnvelope.isActive() || decayedToSilence)
         return;
 
     const float gain = owner != nullptr ? owner->masterGain.load (std::memory_order_relaxed) : 0.0f;
@@ -156,7 +161,7 @@ void HarmoluxVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     auto* const* channels = outputBuffer.getArrayOfWritePointers();
 
     // Work in short runs: the envelopes and phases step one sample at a time, then the three
-    // oscillators of the whole run are evaluated in one loop that the compiler vectorises.
+    // oscillators of the whole run are evaluated on SIMD registers.
     alignas (32) double modulation[renderRun], modulatorAt[renderRun], carrierAt[renderRun], partialAt[renderRun], mixed[renderRun];
     float amplitude[renderRun], out[renderRun];
 
@@ -167,7 +172,13 @@ void HarmoluxVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
         for (int k = 0; k < count; ++k)
         {
             modulation[k] = modulationEnvelope.getNextSample() * (modulationIndex / twoPi);
-            amplitude[k] = amplitudeEnvelope.getNextSample() * noteGain * gain;
+            const float a = amplitudeEnvelope.getNextSample();
+            amplitude[k] = a * noteGain * gain;
+
+            // The amplitude sustains at 0: a held note that has faded stays silent until its
+            // release, so the voice can stop computing it.
+            if (a == 0.0f && ! released)
+                decayedToSilence = true;
             modulatorAt[k] = modulatorPhase;
             carrierAt[k] = carrierPhase;
             partialAt[k] = partialPhase;

@@ -64,6 +64,9 @@ private:
     float noteGain = 0.0f;
     float partialLevel = 0.0f;
 
+    bool released = false;          // stopNote with tail-off was called for this note
+    bool decayedToSilence = false;  // held, and the amplitude has reached its sustain of 0
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmoluxVoice)
 };
 
