@@ -557,9 +557,7 @@ TEST_F (ProcessorStateTest, hostileStatesNeverCrashAndKeepValuesInRange)
     }
 
     // Nesting deep enough to exhaust a recursive parser is refused.
-    juce::String deep;
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
+    const auto deep = juce::String::repeatedString ("<a>", 100000);
     const auto deepText = "<HarmoluxState themeMode=\"1\">" + deep + "</HarmoluxState>";
     juce::MemoryBlock deepBlock;
     {
