@@ -59,6 +59,17 @@ else
     status=1
 fi
 
+# The program's output ports on the JACK server show that it runs with a live audio clock.
+if command -v jack_lsp >/dev/null 2>&1 && [ -n "$APP_PID" ]; then
+    if jack_lsp 2>/dev/null | grep -q '^Harmolux[^:]*:out_'; then
+        echo "ok      the program's outputs are on the JACK server"
+    elif [ -n "$JACK_PID" ]; then
+        echo "FAILED  the program did not connect to the JACK server it was given"; status=1
+    else
+        echo "note    the program is not on the JACK server that was already running"
+    fi
+fi
+
 LOG="$XDG_CONFIG_HOME/Harmolux/Harmolux.log"
 if [ -f "$LOG" ]; then
     echo "ok      log file at $LOG"
