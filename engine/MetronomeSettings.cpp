@@ -75,8 +75,7 @@ void MetronomeSettings::setTimeSignature (int newNumerator, int newDenominator)
 
 void MetronomeSettings::setBpm (double newBpm)
 {
-    if (std::isfinite (newBpm))
-        bpm.store (MetronomeLimits::clampBpm (newBpm), relaxed);
+    bpm.store (newBpm, relaxed);
 }
 
 double MetronomeSettings::tapTempo()
@@ -349,20 +348,21 @@ void MetronomeSettings::renderClicks (juce::AudioBuffer<float>& bus, int end)
     const int numChannels = bus.getNumChannels();
     auto* const* channels = bus.getArrayOfWritePointers();
     const float gain = clickLevel * blockVolume;
+    const int wave = metronomeClickTable[(size_t) juce::jlimit (0, MetronomeLimits::numSounds - 1, clickSound)].wave;
 
     while (clickRemaining > 0 && i < end)
     {
         const float envelope = (float) clickRemaining / (float) juce::jmax (clickLength, 1);
 
-        float wave;
-        switch (clickSound)
+        float value;
+        switch (wave)
         {
-            case 1:  wave = (float) (2.0 / juce::MathConstants<double>::pi * std::asin (std::sin (clickPhase))); break;
-            case 2:  wave = (float) std::sin (clickPhase) * (2.0f * noise.nextFloat() - 1.0f); break;
-            default: wave = (float) std::sin (clickPhase); break;
+            case 1:  value = (float) (2.0 / juce::MathConstants<double>::pi * std::asin (std::sin (clickPhase))); break;
+            case 2:  value = (float) std::sin (clickPhase) * (2.0f * noise.nextFloat() - 1.0f); break;
+            default: value = (float) std::sin (clickPhase); break;
         }
 
-        const float sample = wave * gain * envelope;
+        const float sample = value * gain * envelope;
         clickPhase += increment;
 
         for (int c = 0; c < numChannels; ++c)

@@ -26,6 +26,36 @@ namespace MetronomeLimits
     }
 }
 
+// The metronome's tempo: an atomic double whose every store is clamped to 20..400 (a value
+// that is not a finite number is ignored), so no writer can hand the audio thread a zero or
+// broken tempo. Reads and writes look like those of a std::atomic<double>.
+class ClampedTempo
+{
+public:
+    explicit ClampedTempo (double initial) noexcept : value (MetronomeLimits::clampBpm (initial)) {}
+
+    double load (std::memory_order order = std::memory_order_seq_cst) const noexcept { return value.load (order); }
+
+    void store (double bpm, std::memory_order order = std::memory_order_seq_cst) noexcept
+    {
+        if (std::isfinite (bpm))
+            value.store (juce::jlimit (MetronomeLimits::minBpm, MetronomeLimits::maxBpm, bpm), order);
+    }
+
+    ClampedTempo& operator= (double bpm) noexcept
+    {
+        store (bpm);
+        return *this;
+    }
+
+    operator double() const noexcept { return load(); }
+
+private:
+    std::atomic<double> value;
+
+    JUCE_DECLARE_NON_COPYABLE (ClampedTempo)
+};
+
 enum class MetronomeSound
 {
     click = 0,
@@ -36,6 +66,7 @@ enum class MetronomeSound
 
 struct MetronomeClick
 {
+    const char* name;    // as the options list it
     int wave;            // 0 sine, 1 triangle, 2 sine times white noise
     double accentHz, normalHz;
     double accentMs, normalMs;
@@ -44,10 +75,10 @@ struct MetronomeClick
 
 // One row per MetronomeSound.
 inline constexpr std::array<MetronomeClick, MetronomeLimits::numSounds> metronomeClickTable { {
-    { 0, 1000.0, 800.0, 30.0, 20.0, 0.40f },
-    { 1, 1320.0, 990.0, 36.0, 26.0, 0.34f },
-    { 2, 2100.0, 1700.0, 14.0, 11.0, 0.55f },
-    { 3, 2400.0, 1900.0, 10.0, 7.0, 0.32f },
+    { "Click", 0, 1000.0, 800.0, 30.0, 20.0, 0.40f },
+    { "Beep", 1, 1320.0, 990.0, 36.0, 26.0, 0.34f },
+    { "Wood", 2, 2100.0, 1700.0, 14.0, 11.0, 0.55f },
+    { "Tick", 3, 2400.0, 1900.0, 10.0, 7.0, 0.32f },
 } };
 
 // The processor's metronome: the user's settings, the clock that runs on the audio thread,
@@ -73,7 +104,8 @@ public:
 
     void setTimeSignature (int newNumerator, int newDenominator);
 
-    // Stores a tempo clamped to 20..400 (a non-finite value leaves the tempo as it was).
+    // Stores a tempo clamped to 20..400 (a non-finite value leaves the tempo as it was); the
+    // same as writing bpm directly.
     void setBpm (double newBpm);
 
     // One tap of tap tempo: returns the new tempo, or 0 when this tap set none.
@@ -83,7 +115,7 @@ public:
 
     // Settings (message thread writes, audio thread reads at the next block).
     std::atomic<bool> enabled { false };
-    std::atomic<double> bpm { MetronomeLimits::defaultBpm };
+    ClampedTempo bpm { MetronomeLimits::defaultBpm };
     std::atomic<int> numerator { 4 };
     std::atomic<int> denominator { 4 };
     std::atomic<int> subdivision { 1 };

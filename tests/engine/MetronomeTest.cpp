@@ -317,13 +317,21 @@ TEST (MetronomeEngine, settersClampTheirValues)
     EXPECT_DOUBLE_EQ (m.bpm.load(), 400.0);
     m.setBpm (97.5);
     EXPECT_DOUBLE_EQ (m.bpm.load(), 97.5);
+
+    // Writing the tempo directly clamps just the same.
+    m.bpm = 0.0;
+    EXPECT_DOUBLE_EQ (m.bpm.load(), 20.0);
+    m.bpm.store (1.0e9, std::memory_order_relaxed);
+    EXPECT_DOUBLE_EQ (m.bpm.load(), 400.0);
+    m.bpm = -std::numeric_limits<double>::infinity();
+    EXPECT_DOUBLE_EQ (m.bpm.load(), 400.0);
 }
 
 // Settings written straight into the atomics by other code are still sane on the audio thread.
 TEST (MetronomeEngine, brokenSettingsNeverStallTheClock)
 {
     MetronomeRig rig;
-    rig.metronome.bpm = 0.0;
+    rig.metronome.bpm = 0.0;   // stored as 20
     rig.metronome.numerator = 0;
     rig.metronome.denominator = -4;
     rig.metronome.subdivision = 99;
