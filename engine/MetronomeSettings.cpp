@@ -55,7 +55,6 @@ void MetronomeSettings::prepare (double newSampleRate)
     preparedTempo = MetronomeLimits::clampBpm (bpm.load (relaxed));
     preparedDenominator = juce::jlimit (1, MetronomeLimits::maxDenominator, denominator.load (relaxed));
     samplesPerBeat = samplesPerBeatFor (preparedTempo, sampleRate, preparedDenominator);
-    clockAtHostTempo = false;
     resetClock();
 }
 
@@ -188,15 +187,15 @@ void MetronomeSettings::process (juce::AudioBuffer<float>& bus, int numSamples, 
     }
 
     // Rescale the clock to a new tempo or beat unit so the fraction of the beat already
-    // played is kept; after host sync the clock returns to the set tempo.
-    if (clockAtHostTempo || std::abs (tempo - preparedTempo) > tempoChangeTolerance || D != preparedDenominator)
+    // played is kept. Host sync never touches this clock, so after it ends the clock goes on
+    // at the set tempo from where it stood.
+    if (std::abs (tempo - preparedTempo) > tempoChangeTolerance || D != preparedDenominator)
     {
         const double phase = samplesPerBeat > 0.0 ? clock / samplesPerBeat : 0.0;
         samplesPerBeat = samplesPerBeatFor (tempo, sampleRate, D);
         clock = samplesPerBeat * phase;
         preparedTempo = tempo;
         preparedDenominator = D;
-        clockAtHostTempo = false;
     }
 
     runInternalClock (bus, n, N, S, restart);
@@ -205,8 +204,7 @@ void MetronomeSettings::process (juce::AudioBuffer<float>& bus, int numSamples, 
 void MetronomeSettings::followHost (juce::AudioBuffer<float>& bus, int n, const HostPosition& host, int N, int D, bool on)
 {
     // One beat is one quarter note of the host, whatever the beat unit.
-    samplesPerBeat = 60.0 / host.bpm * sampleRate;
-    clockAtHostTempo = true;
+    const double samplesPerBeat = 60.0 / host.bpm * sampleRate;
     effectiveBpm.store (host.bpm, relaxed);
     hostSynced.store (true, relaxed);
 

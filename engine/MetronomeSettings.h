@@ -154,14 +154,13 @@ private:
     void renderClicks (juce::AudioBuffer<float>& bus, int end);
 
     double sampleRate = 44100.0;
-    double samplesPerBeat = 22050.0;
+    double samplesPerBeat = 22050.0;   // of the internal clock; host sync uses the host's tempo
     double clock = 0.0;
     int beatIndex = 0, barCount = 0;
     double subClock = 0.0;
     int subIndex = 0;
     double preparedTempo = MetronomeLimits::defaultBpm;
     int preparedDenominator = 4;
-    bool clockAtHostTempo = false;   // samplesPerBeat was last set from the host's tempo
 
     // The last host beat clicked, so that a beat on a block edge clicks only once.
     int64_t lastHostBeat = 0;

@@ -491,21 +491,26 @@ TEST (MetronomeHostSync, countsHostBeatsWhileOffAndIgnoresTheHostWhenNotSyncing)
     EXPECT_FALSE (own.metronome.hostSynced.load());
 }
 
-TEST (MetronomeHostSync, whenTheHostStopsTheInternalClockRunsAtTheSetTempo)
+TEST (MetronomeHostSync, whenTheHostStopsTheInternalClockGoesOnFromWhereItStood)
 {
     FakePlayHead host;
-    host.bpm = 60.0;
+    host.bpm = 60.0;             // 48000 samples per host beat
+    host.playing = false;
     MetronomeRig rig;
     rig.playHead = &host;
+    rig.startPpq = 0.5 - 6240.0 / 48000.0;   // when the host starts at 6240, its next beat is half a beat away
     rig.metronome.setEnabled (true);
-    rig.run (48000 + 12000, 480);   // host beats at 0 and 48000, then a quarter of a beat
+    rig.run (6240, 480);         // the internal clock: its downbeat, then 6240 of 24000 samples
+
+    host.playing = true;
+    rig.run (96000, 480);        // host beats at 30240 and 78240
+    EXPECT_TRUE (rig.metronome.hostSynced.load());
+    EXPECT_DOUBLE_EQ (rig.metronome.effectiveBpm.load(), 60.0);
 
     host.playing = false;
-    rig.run (60000, 480);
+    rig.run (50000, 480);        // the internal clock resumes at 6240 of 24000: beats 17760 later
 
-    // The internal clock goes on from where it was before the host took over (its restart),
-    // at its own 24000 samples per beat.
-    EXPECT_EQ (rig.onsets(), (std::vector<int> { 0, 48000, 84000, 108000 }));
+    EXPECT_EQ (rig.onsets(), (std::vector<int> { 0, 30240, 78240, 120000, 144000 }));
     EXPECT_FALSE (rig.metronome.hostSynced.load());
     EXPECT_DOUBLE_EQ (rig.metronome.effectiveBpm.load(), 120.0);
 }
