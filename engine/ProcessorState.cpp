@@ -1,6 +1,267 @@
+#include "engine/ProcessorState.h"
 #include "engine/PluginProcessor.h"
+#include "engine/SettingsXml.h"
 
-void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void AudioPluginAudioProcessor::setStateInformation (const void*, int) {}
-void AudioPluginAudioProcessor::loadPrefs() {}
-void AudioPluginAudioProcessor::savePrefs() {}
+namespace ProcessorState
+{
+int snapBitDepth (int bits) noexcept
+{
+    if (bits < 20)
+        return 16;
+    return bits < 28 ? 24 : 32;
+}
+
+int normaliseVideoFps (int fps) noexcept
+{
+    return fps == 30 ? 30 : 60;
+}
+
+juce::File getPrefsFile()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Harmolux");
+    folder.createDirectory();
+    return folder.getChildFile ("prefs.xml");
+}
+}
+
+namespace
+{
+    using SettingsXml::AttributeReader;
+    namespace Range = ProcessorState::Range;
+
+    juce::String statusBarItemName (int index)
+    {
+        return "statusBarItem" + juce::String (index);
+    }
+
+    int boolText (bool b) { return b ? 1 : 0; }
+
+    // A folder read from a state is used only when it is an absolute path; a relative one would
+    // resolve against whatever the current directory happens to be.
+    bool isUsableFolder (const juce::String& path, const char* attribute)
+    {
+        if (path.isEmpty())
+            return false;
+
+        if (juce::File::isAbsolutePath (path))
+            return true;
+
+        juce::Logger::writeToLog (juce::String ("Processor state: ") + attribute + " \"" + path
+                                  + "\" is not an absolute path; keeping the current folder.");
+        return false;
+    }
+}
+
+//==============================================================================
+void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement xml (ProcessorState::stateTag);
+
+    xml.setAttribute ("schemaVersion", ProcessorState::schemaVersion);
+    xml.setAttribute ("soundSource", soundSource.load());
+    xml.setAttribute ("synthVolume", (double) synth.masterGain.load());
+    xml.setAttribute ("internalInstrument", internalInstrument.get());
+    xml.setAttribute ("hardwareMidiOutId", hardwareMidiOutId);
+    xml.setAttribute ("themeMode", themeMode);
+    xml.setAttribute ("accentColour", SettingsXml::colourToText (accentColour));
+    xml.setAttribute ("canvasBgColour", SettingsXml::colourToText (canvasBgColour));
+    xml.setAttribute ("canvasBgImage", canvasBgImage);
+    xml.setAttribute ("canvasBgFit", canvasBgFit);
+    xml.setAttribute ("canvasBgDim", (double) canvasBgDim);
+    xml.setAttribute ("savedAccents", SettingsXml::joinColours (savedAccents));
+    xml.setAttribute ("glowEnabled", boolText (glowEnabled));
+    xml.setAttribute ("glowAmount", (double) glowAmount);
+    xml.setAttribute ("globalFont", globalFont);
+    xml.setAttribute ("vizColorMap", vizColorMap);
+    xml.setAttribute ("globalKeyIndex", globalKeyIndex);
+    xml.setAttribute ("statusBarVisible", boolText (statusBarVisible));
+    for (int i = 0; i < ProcessorState::numStatusBarItems; ++i)
+        xml.setAttribute (statusBarItemName (i), boolText (statusBarItem[(size_t) i]));
+    xml.setAttribute ("sustainEnabled", boolText (sustainEnabled.load()));
+    xml.setAttribute ("analysisSource", analysisSource.load());
+    xml.setAttribute ("passInputToOutput", boolText (passInputToOutput.load()));
+    xml.setAttribute ("srcAppGain", (double) captureMixer.getGain (CaptureMixer::appSlot));
+    xml.setAttribute ("srcDesktopGain", (double) captureMixer.getGain (CaptureMixer::desktopSlot));
+    xml.setAttribute ("srcInputGain", (double) captureMixer.getGain (CaptureMixer::inputSlot));
+    xml.setAttribute ("inputDevice", inputDevice.get());
+    xml.setAttribute ("inputMono", boolText (inputMono));
+    xml.setAttribute ("recClipSeconds", audioRecorder.clipSeconds);
+    xml.setAttribute ("recBitDepth", audioRecorder.bitDepth);
+    xml.setAttribute ("recSaveDir", audioRecorder.getFolder().getFullPathName());
+    xml.setAttribute ("videoRes", videoRes);
+    xml.setAttribute ("videoFps", videoFps);
+    xml.setAttribute ("videoFormat", videoFormat);
+    xml.setAttribute ("videoMaxSizeMB", videoMaxSizeMB);
+    xml.setAttribute ("videoTargetSeconds", videoTargetSeconds);
+    xml.setAttribute ("videoSaveDir", videoSaveDir);
+    xml.setAttribute ("copyRecordingToClipboard", boolText (copyRecordingToClipboard));
+    xml.setAttribute ("captureSyncMs", captureSyncMs.load());
+    xml.setAttribute ("recordFormat", recordFormat);
+    xml.setAttribute ("metroBpm", metronome.bpm.load());
+    xml.setAttribute ("metroNum", metronome.numerator.load());
+    xml.setAttribute ("metroDen", metronome.denominator.load());
+    xml.setAttribute ("metroSubdiv", metronome.subdivision.load());
+    xml.setAttribute ("metroVolume", (double) metronome.volume.load());
+    xml.setAttribute ("metroSound", metronome.sound.load());
+    xml.setAttribute ("metroAccent", boolText (metronome.accent.load()));
+    xml.setAttribute ("metroAudible", boolText (metronome.audible.load()));
+    xml.setAttribute ("metroInCapture", boolText (metronome.inCapture.load()));
+    xml.setAttribute ("metroHostSync", boolText (metronome.hostSync.load()));
+
+    // The hosted plug-in travels with the host's project; the standalone never hosts one across
+    // sessions.
+    if (! isStandalone())
+        if (auto child = externalInstrument.createStateXml())
+            xml.addChildElement (child.release());
+
+    copyXmlToBinary (xml, destData);
+}
+
+void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = SettingsXml::unpackBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (ProcessorState::stateTag))
+    {
+        juce::Logger::writeToLog ("Processor state could not be read (" + juce::String (juce::jmax (0, sizeInBytes))
+                                  + " bytes); the settings stay as they were.");
+        return;
+    }
+
+    AttributeReader in (*xml);
+
+    if (in.has ("schemaVersion"))
+    {
+        const int stored = in.getInt ("schemaVersion", ProcessorState::schemaVersion);
+        if (stored > ProcessorState::schemaVersion)
+            juce::Logger::writeToLog ("Processor state was written by a newer Harmolux (schema " + juce::String (stored)
+                                      + " > " + juce::String (ProcessorState::schemaVersion)
+                                      + "); reading what is understood and ignoring the rest.");
+    }
+
+    soundSource.store (in.getInt ("soundSource", SoundSource::internalInstrument, 0, Range::maxSoundSource));
+    synth.masterGain.store ((float) in.getDouble ("synthVolume", 0.7, 0.0, 1.0));
+    setInternalInstrument (in.getString ("internalInstrument", internalInstrument.get()));
+    hardwareMidiOutId = in.getString ("hardwareMidiOutId", {});
+    themeMode = in.getInt ("themeMode", 0, 0, Range::maxThemeMode);
+    accentColour = in.getColour ("accentColour", 0xFFFF5B5B);
+    canvasBgColour = in.getColour ("canvasBgColour", 0);
+    canvasBgImage = in.getString ("canvasBgImage", canvasBgImage);
+    canvasBgFit = in.getInt ("canvasBgFit", canvasBgFit, 0, Range::maxCanvasBgFit);
+    canvasBgDim = (float) in.getDouble ("canvasBgDim", canvasBgDim, 0.0, Range::maxCanvasBgDim);
+    savedAccents = in.has ("savedAccents") ? SettingsXml::parseColourList (xml->getStringAttribute ("savedAccents"))
+                                           : std::vector<juce::uint32>();
+    glowEnabled = in.getBool ("glowEnabled", glowEnabled);
+    glowAmount = (float) in.getDouble ("glowAmount", glowAmount, 0.0, Range::maxGlowAmount);
+    globalFont = in.getString ("globalFont", globalFont);
+
+    // The preferences are shared by every instance: whatever they hold wins over this state, and
+    // they are rewritten with the values now in force.
+    loadPrefs();
+    savePrefs();
+
+    vizColorMap = in.getInt ("vizColorMap", -1, -1, Range::maxVizColorMap);
+    globalKeyIndex = in.getInt ("globalKeyIndex", -1, -1, Range::maxKeyIndex);
+    statusBarVisible = in.getBool ("statusBarVisible", true);
+    for (int i = 0; i < ProcessorState::numStatusBarItems; ++i)
+        statusBarItem[(size_t) i] = in.getBool (statusBarItemName (i), true);
+    sustainEnabled.store (in.getBool ("sustainEnabled", false));
+    analysisSource.store (in.getInt ("analysisSource", AnalysisSource::output, 0, Range::maxAnalysisSource));
+    passInputToOutput.store (in.getBool ("passInputToOutput", false));
+    captureMixer.setGain (CaptureMixer::appSlot, (float) in.getDouble ("srcAppGain", 1.0, 0.0, Range::maxSourceGain));
+    captureMixer.setGain (CaptureMixer::desktopSlot, (float) in.getDouble ("srcDesktopGain", 1.0, 0.0, Range::maxSourceGain));
+    captureMixer.setGain (CaptureMixer::inputSlot, (float) in.getDouble ("srcInputGain", 1.0, 0.0, Range::maxSourceGain));
+    inputDevice.set (in.getString ("inputDevice", {}));
+    inputMono = in.getBool ("inputMono", true);
+    inputTap.mono.store (inputMono);
+    audioRecorder.clipSeconds = in.getDouble ("recClipSeconds", 15.0, Range::minClipSeconds, Range::maxClipSeconds);
+    audioRecorder.bitDepth = ProcessorState::snapBitDepth (in.getInt ("recBitDepth", 32));
+
+    const auto recordingsFolder = in.getString ("recSaveDir", {});
+    if (isUsableFolder (recordingsFolder, "recSaveDir"))
+        audioRecorder.setFolder (juce::File (recordingsFolder));
+
+    videoRes = in.getInt ("videoRes", 0, 0, Range::maxVideoRes);
+    videoFps = ProcessorState::normaliseVideoFps (in.getInt ("videoFps", 60));
+    videoFormat = in.getInt ("videoFormat", 0, 0, Range::maxVideoFormat);
+    const int maxSize = in.getInt ("videoMaxSizeMB", 0);
+    videoMaxSizeMB = maxSize < 1 ? 0 : juce::jmin (maxSize, Range::maxVideoSizeMB);
+    const int targetSeconds = in.getInt ("videoTargetSeconds", 60);
+    videoTargetSeconds = targetSeconds < 2 ? 1 : targetSeconds;
+
+    const auto videoFolder = in.getString ("videoSaveDir", {});
+    if (isUsableFolder (videoFolder, "videoSaveDir"))
+        videoSaveDir = juce::File (videoFolder).getFullPathName();
+
+    copyRecordingToClipboard = in.getBool ("copyRecordingToClipboard", true);
+    captureSyncMs.store (in.getInt ("captureSyncMs", 0, Range::minCaptureSyncMs, Range::maxCaptureSyncMs));
+    recordFormat = in.getInt ("recordFormat", RecordFormat::audio, 0, Range::maxRecordFormat);
+
+    metronome.bpm.store (MetronomeLimits::clampBpm (in.getDouble ("metroBpm", MetronomeLimits::defaultBpm)));
+    metronome.numerator.store (in.getInt ("metroNum", 4, 1, MetronomeLimits::maxNumerator));
+    metronome.denominator.store (in.getInt ("metroDen", 4, 1, MetronomeLimits::maxDenominator));
+    metronome.subdivision.store (in.getInt ("metroSubdiv", 1, 1, MetronomeLimits::maxSubdivision));
+    metronome.volume.store ((float) in.getDouble ("metroVolume", 0.7, 0.0, 1.0));
+    metronome.sound.store (in.getInt ("metroSound", 0, 0, MetronomeLimits::numSounds - 1));
+    metronome.accent.store (in.getBool ("metroAccent", true));
+    metronome.audible.store (in.getBool ("metroAudible", true));
+    metronome.inCapture.store (in.getBool ("metroInCapture", false));
+    metronome.hostSync.store (in.getBool ("metroHostSync", true));
+
+    if (auto* child = xml->getChildByName (ProcessorState::externalInstrumentTag))
+        pendingExternalInstrument = std::make_unique<juce::XmlElement> (*child);
+
+    if (! in.getRefused().isEmpty())
+        juce::Logger::writeToLog ("Processor state: values that are not finite numbers were ignored ("
+                                  + in.getRefused().joinIntoString (", ") + "); their defaults apply.");
+
+    restoreExternalInstrument();
+}
+
+//==============================================================================
+void AudioPluginAudioProcessor::loadPrefs()
+{
+    const auto file = ProcessorState::getPrefsFile();
+    if (! file.existsAsFile())
+    {
+        savePrefs();
+        return;
+    }
+
+    if (file.getSize() > SettingsXml::maxPrefsFileBytes)
+    {
+        juce::Logger::writeToLog ("Preferences file " + file.getFullPathName() + " is too large to be ours; not reading it.");
+        return;
+    }
+
+    const auto xml = SettingsXml::parseBounded (file.loadFileAsString());
+    if (xml == nullptr || ! xml->hasTagName (ProcessorState::prefsTag))
+    {
+        juce::Logger::writeToLog ("Preferences file " + file.getFullPathName() + " could not be read; keeping the current settings.");
+        return;
+    }
+
+    AttributeReader in (*xml);
+    if (in.has ("savedAccents"))
+        savedAccents = SettingsXml::parseColourList (xml->getStringAttribute ("savedAccents"));
+    glowEnabled = in.getBool ("glowEnabled", glowEnabled);
+    glowAmount = (float) in.getDouble ("glowAmount", glowAmount, 0.0, ProcessorState::Range::maxGlowAmount);
+    globalFont = in.getString ("globalFont", globalFont);
+
+    if (! in.getRefused().isEmpty())
+        juce::Logger::writeToLog ("Preferences: values that are not finite numbers were ignored ("
+                                  + in.getRefused().joinIntoString (", ") + ").");
+}
+
+void AudioPluginAudioProcessor::savePrefs()
+{
+    juce::XmlElement xml (ProcessorState::prefsTag);
+    xml.setAttribute ("savedAccents", SettingsXml::joinColours (savedAccents));
+    xml.setAttribute ("glowEnabled", boolText (glowEnabled));
+    xml.setAttribute ("glowAmount", (double) glowAmount);
+    xml.setAttribute ("globalFont", globalFont);
+
+    // writeTo goes through a temporary file that then replaces prefs.xml.
+    const auto file = ProcessorState::getPrefsFile();
+    if (! xml.writeTo (file))
+        juce::Logger::writeToLog ("Preferences could not be written to " + file.getFullPathName() + ".");
+}
