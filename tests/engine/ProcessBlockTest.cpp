@@ -158,6 +158,7 @@ TEST_F (ProcessBlockTest, oversizedBlockIsProcessedInFullSlices)
 {
     prepare (juce::AudioProcessor::wrapperType_VST3);
     p->passInputToOutput = true;
+    p->synth.masterGain = 0.0f;  // the notes sound; only the pass-through is measured
 
     Block b (1024 + 100);
     for (int i = 0; i < b.audio.getNumSamples(); ++i)
