@@ -34,10 +34,25 @@ namespace
     }
 }
 
+namespace
+{
+    // JUCE deletes this at shutdown, so the typefaces go before JUCE's own teardown and its leak
+    // checks, rather than with the process's static objects afterwards.
+    struct RegistryHolder : private juce::DeletedAtShutdown
+    {
+        ~RegistryHolder() override { current = nullptr; }
+
+        FontRegistry registry;
+        static inline RegistryHolder* current = nullptr;
+    };
+}
+
 FontRegistry& FontRegistry::getInstance()
 {
-    static FontRegistry instance;
-    return instance;
+    if (RegistryHolder::current == nullptr)
+        RegistryHolder::current = new RegistryHolder();
+
+    return RegistryHolder::current->registry;
 }
 
 const char* FontRegistry::getFileName (Slot slot)
