@@ -1,29 +1,134 @@
 #include "engine/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "engine/HarmoluxLog.h"
 
+#include <cmath>
+
+namespace
+{
+    // Room for the largest block's MIDI bookkeeping without allocating on the audio thread.
+    constexpr int reservedMidiBytes = 8192;
+
+    // Longest capture delay the delay line holds, in seconds.
+    constexpr double maxCaptureDelaySeconds = 0.4;
+
+    // The desktop capture counts at least this much device latency.
+    constexpr double desktopCaptureLatencySeconds = 0.02;
+
+    constexpr int nextPowerOfTwoAbove (int value)
+    {
+        int p = 1;
+        while (p <= value)
+            p <<= 1;
+        return p;
+    }
+}
+
+//==============================================================================
 juce::AudioProcessor::BusesProperties AudioPluginAudioProcessor::createBusesProperties()
 {
-    auto buses = juce::AudioProcessor::BusesProperties()
-                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-    if (juce::PluginHostType::getPluginLoadedAs() != juce::AudioProcessor::wrapperType_Standalone)
+    auto buses = BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+
+    if (juce::PluginHostType::getPluginLoadedAs() != wrapperType_Standalone)
         buses = buses.withInput ("Input", juce::AudioChannelSet::stereo(), true);
+
     return buses;
 }
 
 AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     : juce::AudioProcessor (createBusesProperties())
 {
+    createLogger();
+    juce::Logger::writeToLog (juce::String ("--- Harmolux starting (format: ")
+                              + getWrapperTypeDescription (wrapperType) + ") ---");
+
+    externalInstrument.initialise();
+    loadPrefs();
 }
 
-AudioPluginAudioProcessor::~AudioPluginAudioProcessor() = default;
-
-void AudioPluginAudioProcessor::prepareToPlay (double, int) {}
-void AudioPluginAudioProcessor::releaseResources() {}
-
-void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
 {
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
+    // Queued callbacks of a video take test this first and then do nothing.
+    livenessToken->store (false);
+
+    if (videoRecorder != nullptr)
+        videoRecorder->stop();
+}
+
+//==============================================================================
+void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const bool desktopWasRunning = desktopCapture != nullptr && desktopCapture->isRunning();
+    const bool inputWasOpen = inputTap.isDeviceOpen();
+
+    if (desktopCapture != nullptr)
+    {
+        desktopCapture->stop();
+        desktopCaptureRunning.store (false);
+    }
+
+    inputTap.close();
+
+    if (videoRecording.load())
+    {
+        if (videoRecorder != nullptr)
+            videoRecorder->stop();
+
+        videoRecording.store (false);
+    }
+
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+        sampleRate = 44100.0;
+
+    samplesPerBlock = juce::jmax (1, samplesPerBlock);
+
+    preparedSampleRate.store (sampleRate);
+    preparedBlockSize.store (samplesPerBlock);
+
+    visualiserTap.setSampleRate (sampleRate);
+    captureMixer.prepare (sampleRate, samplesPerBlock);
+
+    clipRing.prepare (sampleRate, 60.0);
+    videoRing.prepare (sampleRate, 2.0);
+
+    for (auto* bus : { &inputCopy, &captureMix, &metronomeBus, &appBus })
+        bus->setSize (2, samplesPerBlock, false, false, true);
+
+    const int delayLength = nextPowerOfTwoAbove (samplesPerBlock + (int) std::floor (maxCaptureDelaySeconds * sampleRate) + 3);
+    captureDelayLine.setSize (2, delayLength, false, true, false);
+    captureDelayLine.clear();
+    captureDelayMask.store (delayLength - 1);
+    captureDelayWritePos = 0;
+    lastCaptureDelay = -1;
+
+    for (auto* buffer : { &mirrorMidi, &sliceMidi, &sliceMidiOut })
+        buffer->ensureSize (reservedMidiBytes);
+
+    metronome.prepare (sampleRate);
+
+    if (desktopWasRunning)
+        enableDesktopCapture (true);
+
+    if (inputWasOpen)
+        enableAudioInput (true);
+
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+    sampledInstrument.setPlaybackConfig (sampleRate, samplesPerBlock);
+    reloadInternalInstrument();
+    externalInstrument.prepareToPlay (sampleRate, samplesPerBlock);
+    hardwareMidiOut.prepare (sampleRate);
+
+    isPrepared.store (true);
+    restoreExternalInstrument();
+
+    if (hardwareMidiOutId.isNotEmpty())
+        hardwareMidiOut.open (hardwareMidiOutId);
+}
+
+void AudioPluginAudioProcessor::releaseResources()
+{
+    externalInstrument.releaseResources();
+    hardwareMidiOut.reset();
 }
 
 juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
@@ -31,18 +136,354 @@ juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
     return new AudioPluginAudioProcessorEditor (*this);
 }
 
-void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void AudioPluginAudioProcessor::setStateInformation (const void*, int) {}
-
 bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto out = layouts.getMainOutputChannelSet();
     if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
         return false;
+
     const auto in = layouts.getMainInputChannelSet();
     return in.isDisabled() || in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
 }
 
+//==============================================================================
+std::vector<int> AudioPluginAudioProcessor::getHeldNotes() const
+{
+    const std::uint64_t words[2] = { heldNotesLow.load (std::memory_order_relaxed),
+                                     heldNotesHigh.load (std::memory_order_relaxed) };
+    std::vector<int> notes;
+
+    for (int note = 0; note < 128; ++note)
+        if ((words[note >> 6] >> (note & 63)) & 1u)
+            notes.push_back (note);
+
+    return notes;
+}
+
+int AudioPluginAudioProcessor::getNoteVelocity (int note) const
+{
+    if ((unsigned int) note > 127u)
+        return 100;
+
+    return noteVelocities[(size_t) note].load (std::memory_order_relaxed);
+}
+
+//==============================================================================
+std::vector<InternalInstrumentInfo> AudioPluginAudioProcessor::listInternalInstruments()
+{
+    return SampledInstrument::listInstruments();
+}
+
+void AudioPluginAudioProcessor::setInternalInstrument (const juce::String& id)
+{
+    internalInstrument.set (id);
+    reloadInternalInstrument();
+}
+
+void AudioPluginAudioProcessor::setInternalInstrument (const InternalInstrumentInfo& info)
+{
+    setInternalInstrument (info.id);
+}
+
+void AudioPluginAudioProcessor::reloadInternalInstrument()
+{
+    const auto id = internalInstrument.get();
+
+    for (const auto& entry : listInternalInstruments())
+    {
+        if (entry.id != id || entry.file == juce::File())
+            continue;
+
+        const bool alreadyThere = (sampledInstrument.isReady() || sampledInstrument.isLoading())
+                                  && sampledInstrument.getCurrentId() == id;
+        if (! alreadyThere)
+            sampledInstrument.load (id, entry.file);
+
+        return;
+    }
+
+    sampledInstrument.unload();
+}
+
+void AudioPluginAudioProcessor::restoreExternalInstrument()
+{
+    if (! isPrepared.load() || pendingExternalInstrument == nullptr)
+        return;
+
+    // Taken out first, so a state is restored at most once whatever the outcome.
+    const auto element = std::move (pendingExternalInstrument);
+    externalInstrument.restoreFromXml (*element, preparedSampleRate.load(), preparedBlockSize.load());
+}
+
+//==============================================================================
+void AudioPluginAudioProcessor::enableDesktopCapture (bool on)
+{
+    if (! on)
+    {
+        captureMixer.setActive (CaptureMixer::desktopSlot, false);
+        if (desktopCapture != nullptr)
+            desktopCapture->stop();
+
+        desktopCaptureRunning.store (false);
+        return;
+    }
+
+    if (! isStandalone())
+    {
+        juce::Logger::writeToLog ("Desktop capture unavailable (not Standalone, or the OS backend reports unsupported).");
+        return;
+    }
+
+    if (desktopCapture == nullptr)
+        desktopCapture = createDesktopAudioCapture();
+
+    if (desktopCapture == nullptr)
+    {
+        juce::Logger::writeToLog ("Desktop capture: backend could not be created.");
+        return;
+    }
+
+    if (desktopCapture->isRunning())
+    {
+        captureMixer.setActive (CaptureMixer::desktopSlot, true);
+        return;
+    }
+
+    captureMixer.resetSource (CaptureMixer::desktopSlot);
+
+    auto* mixer = &captureMixer;
+    auto token = livenessToken;
+    const bool started = desktopCapture->start (
+        [mixer] (const float* const* channels, int numChannels, int numFrames, double rate)
+        {
+            mixer->push (CaptureMixer::desktopSlot, channels, numChannels, numFrames, rate);
+        },
+        [] (double, int) {},
+        [this, token] (const juce::String& message)
+        {
+            if (! token->load())
+                return;
+
+            juce::Logger::writeToLog ("Desktop capture failed: " + message);
+            reportAudioSourceFailure (AudioSourceStatus::desktopFailed);
+        });
+
+    if (! started)
+    {
+        captureMixer.setActive (CaptureMixer::desktopSlot, false);
+        juce::Logger::writeToLog ("Desktop capture: start() refused (permission denied, or no capturable output device).");
+        reportAudioSourceFailure (AudioSourceStatus::desktopFailed);
+        return;
+    }
+
+    desktopCaptureRunning.store (true);
+    captureMixer.setActive (CaptureMixer::desktopSlot, true);
+}
+
+void AudioPluginAudioProcessor::enableAudioInput (bool on)
+{
+    if (! on)
+    {
+        captureMixer.setActive (CaptureMixer::inputSlot, false);
+        inputTap.close();
+        return;
+    }
+
+    if (! isStandalone())
+        return;
+
+    inputTap.mono.store (inputMono);
+    const auto name = inputDevice.get();
+
+    if (inputTap.open (name))
+    {
+        captureMixer.setActive (CaptureMixer::inputSlot, true);
+        return;
+    }
+
+    juce::Logger::writeToLog ("Audio input: could not open device \""
+                              + (name.isEmpty() ? juce::String ("<system default>") : name)
+                              + "\" (permission denied, or device unavailable).");
+    reportAudioSourceFailure (AudioSourceStatus::inputFailed);
+}
+
+bool AudioPluginAudioProcessor::setInputDevice (const juce::String& name)
+{
+    inputDevice.set (name);
+
+    if (inputTap.isDeviceOpen())
+        return inputTap.open (name);
+
+    return false;
+}
+
+int AudioPluginAudioProcessor::fetchAudioSourceStatus()
+{
+    return audioSourceStatus.exchange (AudioSourceStatus::none);
+}
+
+void AudioPluginAudioProcessor::reportAudioSourceFailure (int code)
+{
+    int expected = AudioSourceStatus::none;
+    audioSourceStatus.compare_exchange_strong (expected, code);
+}
+
+int AudioPluginAudioProcessor::getCaptureLatencySamples() const
+{
+    if (! captureMixer.isAnyCaptureActive())
+        return 0;
+
+    auto rate = preparedSampleRate.load (std::memory_order_relaxed);
+    if (rate <= 0.0)
+        rate = 48000.0;
+
+    const int block = preparedBlockSize.load (std::memory_order_relaxed);
+
+    double deviceLatency = 0.0;
+    if (inputTap.isDeviceOpen() && inputTap.getDeviceSampleRate() > 0.0)
+        deviceLatency = juce::jmax (0.0, inputTap.getInputLatencySamples() / inputTap.getDeviceSampleRate());
+
+    if (desktopCaptureRunning.load (std::memory_order_relaxed))
+        deviceLatency = juce::jmax (deviceLatency, desktopCaptureLatencySeconds);
+
+    const double seconds = captureSyncMs.load (std::memory_order_relaxed) * 0.001 + block / rate + deviceLatency;
+    const auto delay = (int) std::nearbyint (seconds * rate); // halves to even
+
+    if (delay < 0)
+        return 0;
+
+    return juce::jmin (delay, juce::jmax (0, captureDelayMask.load (std::memory_order_relaxed) - block - 4));
+}
+
+//==============================================================================
+bool AudioPluginAudioProcessor::startVideoCapture (void* nativeWindowHandle, int titleBarHeight)
+{
+    if (! isStandalone() || nativeWindowHandle == nullptr)
+        return false;
+
+    if (videoRecording.load())
+        return true;
+
+    if (videoRecorder == nullptr)
+        videoRecorder = createVideoRecorder();
+
+    if (videoRecorder == nullptr)
+        return false;
+
+    VideoRecorderSettings settings;
+    settings.maxShortSide = videoRes == 1 ? 1080 : (videoRes == 2 ? 720 : 0);
+    settings.cropTopPx = juce::jmax (0, titleBarHeight);
+    settings.fps = videoFps == 30 ? 30 : 60;
+    settings.sampleRate = preparedSampleRate.load();
+    settings.file = makeVideoFile();
+
+    if (videoMaxSizeMB > 0)
+    {
+        settings.maxBytes = (juce::int64) (videoMaxSizeMB * 1000000.0 * 0.97);
+        settings.videoBitrate = getVideoBitrateForSizeLimit();
+        settings.audioBitrate = 128000;
+    }
+
+    videoRingCursor = videoRing.getTotalWritten();
+    videoRecording.store (true);
+
+    auto token = livenessToken;
+    const bool started = videoRecorder->start (
+        nativeWindowHandle, settings,
+        [] (float* interleaved, int maxFrames)
+        {
+            // Until the audio track is wired in, the take's sound stays silent.
+            juce::FloatVectorOperations::clear (interleaved, juce::jmax (0, maxFrames) * 2);
+            return juce::jmax (0, maxFrames);
+        },
+        [this, token] (const juce::String& message)
+        {
+            if (! token->load())
+                return;
+
+            {
+                const juce::ScopedLock sl (statusLock);
+                videoError = message;
+            }
+            videoErrorPending.store (true);
+            videoRecording.store (false);
+        },
+        [this, token] (const juce::File& file, bool written, bool stoppedAtSizeLimit)
+        {
+            if (! token->load())
+                return;
+
+            if (written)
+            {
+                const juce::ScopedLock sl (statusLock);
+                lastVideoFile = file;
+            }
+
+            if (stoppedAtSizeLimit)
+                videoStoppedAtLimit.store (true);
+
+            videoRecording.store (false);
+        });
+
+    if (! started)
+        videoRecording.store (false);
+
+    return started;
+}
+
+void AudioPluginAudioProcessor::stopVideoCapture()
+{
+    if (videoRecorder != nullptr)
+        videoRecorder->stop();
+
+    videoRecording.store (false);
+}
+
+bool AudioPluginAudioProcessor::fetchVideoError (juce::String& out)
+{
+    if (! videoErrorPending.exchange (false))
+        return false;
+
+    const juce::ScopedLock sl (statusLock);
+    out = videoError;
+    return true;
+}
+
+juce::File AudioPluginAudioProcessor::getLastVideoFile() const
+{
+    const juce::ScopedLock sl (statusLock);
+    return lastVideoFile;
+}
+
+bool AudioPluginAudioProcessor::fetchVideoStoppedAtLimit()
+{
+    return videoStoppedAtLimit.exchange (false);
+}
+
+juce::File AudioPluginAudioProcessor::makeVideoFile() const
+{
+    return getVideoFolder().getChildFile ("Harmolux_" + juce::Time::getCurrentTime().formatted ("%Y%m%d_%H%M%S") + ".mp4");
+}
+
+juce::File AudioPluginAudioProcessor::getVideoFolder() const
+{
+    if (videoSaveDir.isNotEmpty() && juce::File::isAbsolutePath (videoSaveDir))
+        return juce::File (videoSaveDir);
+
+    return juce::File::getSpecialLocation (juce::File::userMoviesDirectory).getChildFile ("Harmolux");
+}
+
+int AudioPluginAudioProcessor::getVideoBitrateForSizeLimit() const
+{
+    if (videoMaxSizeMB <= 0)
+        return 0;
+
+    const auto budgetBytes = (juce::int64) (videoMaxSizeMB * 1000000.0 * 0.92);
+    const auto bitsPerSecond = budgetBytes * 8 / juce::jmax (videoTargetSeconds, 1) - 128000;
+    return (int) juce::jlimit<juce::int64> (200000, 40000000, bitsPerSecond);
+}
+
+//==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new AudioPluginAudioProcessor();

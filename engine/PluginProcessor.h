@@ -2,12 +2,58 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/AudioRecorder.h"
+#include "engine/AutoUpdater.h"
+#include "engine/CaptureMixer.h"
+#include "engine/DesktopAudioCapture.h"
+#include "engine/ExternalInstrument.h"
+#include "engine/GuardedString.h"
+#include "engine/HardwareMidiOut.h"
+#include "engine/HarmoluxSynth.h"
+#include "engine/InputMeterTap.h"
+#include "engine/MetronomeSettings.h"
+#include "engine/MidiPerformanceRecorder.h"
+#include "engine/SampledInstrument.h"
+#include "engine/StereoHistoryRing.h"
+#include "engine/VideoRecorder.h"
+#include "engine/VisualiserTap.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace SoundSource
+{
+    enum : int { internalInstrument = 0, hostedPlugin = 1, hardwareMidiOut = 2 };
+}
+
+namespace AnalysisSource
+{
+    enum : int { output = 0, input = 1 };
+}
+
+namespace RecordFormat
+{
+    enum : int { audio = 0, video = 1, midi = 2 };
+}
+
+namespace AudioSourceStatus
+{
+    enum : int { none = 0, inputFailed = 1, desktopFailed = 2 };
+}
+
+// One instance of the instrument: owns every sound source, recorder, tap, ring, setting and device.
+// The editor holds a reference to it and reads and writes the public fields on the message thread;
+// fields that the audio thread also touches are atomics.
 class AudioPluginAudioProcessor : public juce::AudioProcessor
 {
 public:
     AudioPluginAudioProcessor();
     ~AudioPluginAudioProcessor() override;
 
+    //==============================================================================
     const juce::String getName() const override { return "Harmolux"; }
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
@@ -24,12 +70,147 @@ public:
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override;
-    void setStateInformation (const void*, int) override;
-    bool isBusesLayoutSupported (const BusesLayout&) const override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
+
+    std::vector<int> getHeldNotes() const;
+    int getNoteVelocity (int note) const;
+
+    static std::vector<InternalInstrumentInfo> listInternalInstruments();
+    void setInternalInstrument (const juce::String& id);
+    void setInternalInstrument (const InternalInstrumentInfo& info);
+    void reloadInternalInstrument();
+    void restoreExternalInstrument();
+
+    void loadPrefs();
+    void savePrefs();
+
+    void enableDesktopCapture (bool on);
+    void enableAudioInput (bool on);
+    bool setInputDevice (const juce::String& name);
+    // The pending failure code (AudioSourceStatus), cleared; AudioSourceStatus::none when none is pending.
+    int fetchAudioSourceStatus();
+    void reportAudioSourceFailure (int code);
+    int getCaptureLatencySamples() const;
+
+    bool startVideoCapture (void* nativeWindowHandle, int titleBarHeight);
+    void stopVideoCapture();
+    bool fetchVideoError (juce::String& out);
+    juce::File getLastVideoFile() const;
+    bool fetchVideoStoppedAtLimit();
+    juce::File makeVideoFile() const;
+    juce::File getVideoFolder() const;
+    int getVideoBitrateForSizeLimit() const;
+
+    //==============================================================================
+    AutoUpdater autoUpdater;
+    juce::MidiKeyboardState keyboardState;
+    std::atomic<std::uint64_t> heldNotesLow { 0 }, heldNotesHigh { 0 };
+    std::array<std::atomic<std::uint8_t>, 128> noteVelocities {};
+    std::atomic<int> blockCounter { 0 };
+    HarmoluxSynth synth;
+    ExternalInstrument externalInstrument;
+    HardwareMidiOut hardwareMidiOut;
+    SampledInstrument sampledInstrument;
+    VisualiserTap visualiserTap;
+    CaptureMixer captureMixer;
+    StereoHistoryRing clipRing;
+    AudioRecorder audioRecorder { clipRing };
+    MidiPerformanceRecorder midiPerformanceRecorder;
+    MetronomeSettings metronome;
+    std::atomic<int> noteOnCounter { 0 };
+
+    // Look and interface fields (message thread only).
+    juce::String hardwareMidiOutId;
+    int themeMode = 0;
+    juce::uint32 accentColour = 0xFFFF5B5B;
+    juce::uint32 canvasBgColour = 0;
+    juce::String canvasBgImage;
+    int canvasBgFit = 0;
+    float canvasBgDim = 0.35f;
+    std::vector<juce::uint32> savedAccents;
+    bool glowEnabled = true;
+    float glowAmount = 1.0f;
+    juce::String globalFont;
+    int vizColorMap = -1;
+    bool statusBarVisible = true;
+    std::array<bool, 6> statusBarItem { true, true, true, true, true, true };
+    int recordFormat = RecordFormat::audio;
+
+    std::atomic<std::int64_t> midiSampleClock { 0 };
+    std::atomic<int> soundSource { SoundSource::internalInstrument };
+    int globalKeyIndex = 0;
+    std::atomic<bool> sustainEnabled { false };
+    std::atomic<int> analysisSource { AnalysisSource::output };
+    std::atomic<bool> passInputToOutput { false };
+
+    // Block buffers, sized by prepareToPlay.
+    juce::AudioBuffer<float> inputCopy, captureMix, metronomeBus;
+    std::atomic<int> captureSyncMs { 0 };
+    juce::AudioBuffer<float> appBus, captureDelayLine;
+    int captureDelayWritePos = 0;
+    std::atomic<int> captureDelayMask { 0 };
+    int lastCaptureDelay = -1;
+
+    std::unique_ptr<DesktopAudioCapture> desktopCapture;
+    std::atomic<int> audioSourceStatus { AudioSourceStatus::none };
+
+    InputMeterTap inputTap { captureMixer, CaptureMixer::inputSlot };
+    GuardedString inputDevice;
+    bool inputMono = true;
+
+    StereoHistoryRing videoRing;
+    std::atomic<bool> videoRecording { false };
+    std::int64_t videoRingCursor = 0;
+    std::vector<float> videoPullLeft, videoPullRight;
+    std::atomic<bool> videoErrorPending { false };
+    juce::String videoError;
+    juce::File lastVideoFile;
+    juce::CriticalSection statusLock;
+    int videoRes = 0;
+    int videoFps = 60;
+    int videoFormat = 0;
+    int videoMaxSizeMB = 0;
+    int videoTargetSeconds = 60;
+    std::atomic<bool> videoStoppedAtLimit { false };
+    juce::String videoSaveDir;
+    bool copyRecordingToClipboard = true;
+
+    std::shared_ptr<std::atomic<bool>> livenessToken = std::make_shared<std::atomic<bool>> (true);
+    std::unique_ptr<VideoRecorder> videoRecorder;
+    GuardedString internalInstrument { "cp80" };
+
+    // Sustain tracking, audio thread only.
+    bool sustainPedalDown = false;
+    std::array<bool, 128> keyDownNotes {}, mirroredNotes {}, sustainedNotes {};
+
+    std::atomic<double> preparedSampleRate { 44100.0 };
+    std::atomic<int> preparedBlockSize { 512 };
+    std::atomic<bool> isPrepared { false };
+    std::unique_ptr<juce::XmlElement> pendingExternalInstrument;
 
 private:
     static BusesProperties createBusesProperties();
+
+    // The pipeline for at most one prepared block; processBlock cuts larger host blocks into these.
+    void processSlice (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool inputIsClear);
+    void trackSustain (const juce::MidiBuffer& midi);
+    void mirrorSustainIntoKeyboard (int numSamples);
+    void applyCaptureDelay (int delay, int numSamples) noexcept;
+
+    // A key struck again on a channel other than 1 while its sustained copy shows on channel 1:
+    // that copy still needs its note-off.
+    std::array<bool, 128> struckOverMirror {};
+
+    // MIDI scratch of the block path, reserved in prepareToPlay.
+    juce::MidiBuffer mirrorMidi, sliceMidi, sliceMidiOut;
+
+    // Whether the desktop capture runs, for the audio thread's capture-delay sum.
+    std::atomic<bool> desktopCaptureRunning { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessor)
 };

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// A hosted VST3 instrument with its plug-in list. Until hosting and scanning exist nothing is
+// ever loaded, so the hosted source stays silent.
+class ExternalInstrument : private juce::Timer
+{
+public:
+    ExternalInstrument();
+    ~ExternalInstrument() override;
+
+    std::function<void (int done, int total)> onScanProgress;
+    std::function<void()> onScanFinished;
+    std::function<void()> onPluginLoaded;
+    std::function<void()> onPluginWillUnload;
+
+    void initialise();
+    void loadPlugin (const juce::PluginDescription& description);
+    void restoreFromXml (const juce::XmlElement& externalInstrumentElement, double sampleRate, int blockSize);
+    void unloadPlugin();
+
+    void prepareToPlay (double sampleRate, int blockSize);
+    void releaseResources();
+
+    // Audio thread: false when nothing was rendered (no instance, or its lock busy).
+    bool processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    std::unique_ptr<juce::XmlElement> createStateXml() const;
+    bool hasLoadedPlugin() const;
+    juce::String getLoadedPluginName() const;
+    juce::AudioPluginInstance* getPluginInstance() const;
+
+    void startPluginScan (int mode);
+    bool isScannerAvailable() const noexcept { return scannerAvailable; }
+    bool isScanCompleted() const noexcept { return scanCompleted; }
+    juce::Array<juce::PluginDescription> getInstrumentTypes() const;
+
+    juce::CriticalSection& getInstanceLock() noexcept { return instanceLock; }
+
+private:
+    void timerCallback() override {}
+
+    juce::AudioPluginFormatManager formatManager;
+    juce::KnownPluginList knownPlugins;
+    juce::CriticalSection instanceLock;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    bool scannerAvailable = false;
+    std::atomic<int> generation { 0 };
+    juce::AudioBuffer<float> scratch;
+    bool scanCompleted = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalInstrument)
+};

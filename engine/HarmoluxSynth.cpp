@@ -1,0 +1,4 @@
+#include "engine/HarmoluxSynth.h"
+
+HarmoluxSynth::HarmoluxSynth() = default;
+HarmoluxSynth::~HarmoluxSynth() = default;

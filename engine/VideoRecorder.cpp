@@ -1,0 +1,6 @@
+#include "engine/VideoRecorder.h"
+
+std::unique_ptr<VideoRecorder> createVideoRecorder()
+{
+    return nullptr;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+// The newest samples of the capture mix for the audio widgets: one writer (the audio thread),
+// readers that copy without a lock and accept samples overwritten during their copy.
+class VisualiserTap
+{
+public:
+    static constexpr int ringSize = 32768;
+    static constexpr int ringMask = ringSize - 1;
+
+    VisualiserTap();
+
+    // Audio thread, once per block.
+    void write (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    // Any thread: the newest n samples (at most ringSize), oldest first; zeros before the first write.
+    void readLatest (float* leftDest, float* rightDest, int numSamples) const noexcept;
+
+    void setSampleRate (double rate) noexcept;
+    double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
+
+    bool isActive() const noexcept { return active.load (std::memory_order_acquire); }
+    int getWriteIndex() const noexcept { return writeIndex.load (std::memory_order_acquire); }
+
+    // Read directly by the widgets for their analysis.
+    std::atomic<double> sampleRate { 44100.0 };
+
+private:
+    juce::HeapBlock<float> storage;
+    float* left = nullptr;
+    float* right = nullptr;
+    std::atomic<int> writeIndex { 0 };
+    std::atomic<bool> active { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VisualiserTap)
+};
