@@ -154,12 +154,15 @@ namespace
 
     constexpr bool hasInterval (int mask, int interval) noexcept  { return (mask & (1 << interval)) != 0; }
 
+    // Masks hold 12 bits; counting them inline avoids a library call per template on
+    // builds without a popcount instruction.
     constexpr int bitCount (int mask) noexcept
     {
-        int n = 0;
-        for (; mask != 0; mask &= mask - 1)
-            ++n;
-        return n;
+        auto v = (unsigned int) mask & 0xfffu;
+        v = v - ((v >> 1) & 0x555u);
+        v = (v & 0x333u) + ((v >> 2) & 0x333u);
+        v = (v + (v >> 4)) & 0xf0fu;
+        return (int) ((v + (v >> 8)) & 0x1fu);
     }
 
     // The played pitch classes seen from a root: bit i set when root + i is played.
@@ -353,12 +356,12 @@ ChordMatch recognizeChord (const std::vector<int>& notes)
             if (covered < minimumCoveredTones)
                 continue;
 
-            const int extras = rel & ~t.mask;
-            const int score = coveredToneScore * covered - extraToneCost * bitCount (extras)
+            // Every played interval is either covered or an extra.
+            const int score = coveredToneScore * covered - extraToneCost * (n - covered)
                               + (r == bassPitchClass ? rootInBassBonus : 0);
 
             if (score > best.score)
-                best = { score, r, t.kind, false, extras };
+                best = { score, r, t.kind, false, rel & ~t.mask };
         }
     }
 
