@@ -1,0 +1,372 @@
+#include "widgets/theory/KeyboardComponent.h"
+
+#include "ui/ThemePalette.h"
+#include "ui/VizWidget.h"
+#include "widgets/theory/WidgetFonts.h"
+
+#include <algorithm>
+
+namespace
+{
+    constexpr int highlightTickMs = 16;
+    constexpr juce::uint8 sideStripAlpha = 0x4C;
+    constexpr juce::uint8 blackShadowAlpha = 0x66;
+
+    // JUCE lists the keys of an octave in these orders.
+    constexpr int whitePitchClasses[] = { 0, 2, 4, 5, 7, 9, 11 };
+    constexpr int blackPitchClasses[] = { 1, 3, 6, 8, 10 };
+}
+
+HarmoluxKeyboardComponent::Tick::~Tick()
+{
+    callback = nullptr;
+    stopTimer();
+}
+
+void HarmoluxKeyboardComponent::Tick::timerCallback()
+{
+    if (callback)
+        callback();
+}
+
+HarmoluxKeyboardComponent::HarmoluxKeyboardComponent (juce::MidiKeyboardState& state,
+                                                      juce::KeyboardComponentBase::Orientation orientation)
+    : juce::MidiKeyboardComponent (state, orientation),
+      keyboardState (state)
+{
+    // The base must draw neither separator lines nor its own top shadow.
+    setColour (keySeparatorLineColourId, juce::Colour (0x00000000));
+    setColour (shadowColourId, juce::Colour (0x00000000));
+    setLook (getKeyboardLooks().front());
+
+    tick.callback = [this] { refreshHighlights(); };
+    tick.startTimer (highlightTickMs);
+}
+
+HarmoluxKeyboardComponent::~HarmoluxKeyboardComponent()
+{
+    tick.callback = nullptr;
+    tick.stopTimer();
+}
+
+void HarmoluxKeyboardComponent::setLook (const KeyboardLook& newLook)
+{
+    look = newLook;
+    setColour (whiteNoteColourId, juce::Colour (look.bedColour));
+    setColour (textLabelColourId, juce::Colour (look.labelColour));
+    repaint();
+}
+
+void HarmoluxKeyboardComponent::setExternalNotes (const MusicState& state)
+{
+    auto notes = state.notes;
+    std::sort (notes.begin(), notes.end());
+
+    if (! externalNotesActive || notes != externalNotes)
+    {
+        externalNotes = std::move (notes);
+        externalNotesActive = true;
+        repaint();
+    }
+}
+
+void HarmoluxKeyboardComponent::clearExternalNotes()
+{
+    if (externalNotesActive)
+    {
+        externalNotesActive = false;
+        externalNotes.clear();
+        repaint();
+    }
+}
+
+bool HarmoluxKeyboardComponent::isNoteLit (int note) const
+{
+    if (externalNotesActive)
+        return std::binary_search (externalNotes.begin(), externalNotes.end(), note);
+
+    return note >= 0 && note <= 127 && keyboardState.isNoteOnForChannels (0xffff, note);
+}
+
+std::map<int, juce::uint32> HarmoluxKeyboardComponent::getHighlightColours() const
+{
+    std::map<int, juce::uint32> colours;
+    const auto colour = ThemePalette::keyDownOverlay.getARGB();
+
+    for (int note = getRangeStart(); note <= getRangeEnd(); ++note)
+        if (isNoteLit (note))
+            colours[note] = colour;
+
+    return colours;
+}
+
+void HarmoluxKeyboardComponent::refreshHighlights()
+{
+    auto colours = getHighlightColours();
+
+    if (colours != lastHighlights || hoveredNote != lastHoveredNote)
+    {
+        lastHighlights = std::move (colours);
+        lastHoveredNote = hoveredNote;
+        repaint();
+    }
+}
+
+juce::Range<float> HarmoluxKeyboardComponent::getKeyPosition (int midiNoteNumber, float keyWidth) const
+{
+    return KeyboardGeometry::getKeyPosition (midiNoteNumber, keyWidth, getBlackNoteWidthProportion());
+}
+
+juce::Colour HarmoluxKeyboardComponent::getOverlay (bool down, bool hovered) const
+{
+    if (down)
+        return ThemePalette::keyDownOverlay;
+    if (hovered)
+        return ThemePalette::keyHoverOverlay;
+    return juce::Colours::transparentBlack;
+}
+
+void HarmoluxKeyboardComponent::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area,
+                                               bool isDown, bool, juce::Colour, juce::Colour textColour)
+{
+    if (externalNotesActive)
+        isDown = std::binary_search (externalNotes.begin(), externalNotes.end(), note);
+
+    const auto inset = KeyboardGeometry::getWhiteKeyInset (look, isGlowEnabled(), isNoteLit (note));
+    const auto face = area.reduced (inset, 0.0f);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (look.whiteTop), face.getX(), face.getY(),
+                                             juce::Colour (look.whiteBottom), face.getX(), face.getBottom(), false));
+    KeyboardGeometry::fillKeyShape (g, face, look.whiteCornerRadius);
+
+    const auto shade = KeyboardGeometry::getTopShadeHeight (face.getHeight(), getThemeMode() != 0);
+    if (shade > 0.0f)
+    {
+        g.setGradientFill (juce::ColourGradient (ThemePalette::keyShadow, face.getX(), face.getY(),
+                                                 juce::Colours::transparentBlack, face.getX(), face.getY() + shade, false));
+        g.fillRect (face.withHeight (shade));
+    }
+
+    const auto overlay = getOverlay (isDown, note == hoveredNote);
+    if (! overlay.isTransparent())
+    {
+        g.setColour (overlay);
+        KeyboardGeometry::fillKeyShape (g, face, look.whiteCornerRadius);
+    }
+
+    // A glowing lit key fills its whole width; two faint strips keep the key's sides visible.
+    if (inset == 0.0f && look.whiteInset > 0.0f)
+    {
+        g.setColour (juce::Colour (look.bedColour).withAlpha (sideStripAlpha));
+        const auto h = juce::jmax (area.getHeight() - look.whiteCornerRadius, 0.0f);
+        g.fillRect (juce::Rectangle<float> (area.getX(), area.getY(), look.whiteInset, h));
+        g.fillRect (juce::Rectangle<float> (area.getRight() - look.whiteInset, area.getY(), look.whiteInset, h));
+    }
+
+    if (showOctaveLabels && isHorizontal())
+    {
+        const auto text = getWhiteNoteText (note);
+        if (text.isNotEmpty())
+        {
+            const auto fontHeight = KeyboardGeometry::getOctaveLabelHeight (getKeyWidth());
+            g.setFont (getKeyboardLabelFont (fontHeight).withHorizontalScale (0.8f));
+            g.setColour (textColour);
+            g.drawText (text,
+                        juce::Rectangle<float> (area.getX() + 1.0f, area.getY(),
+                                                juce::jmax (area.getWidth() - 1.0f, 0.0f),
+                                                juce::jmax (area.getHeight() - 2.0f, 0.0f)),
+                        juce::Justification::centredBottom, false);
+        }
+    }
+}
+
+void HarmoluxKeyboardComponent::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area,
+                                               bool isDown, bool, juce::Colour)
+{
+    if (externalNotesActive)
+        isDown = std::binary_search (externalNotes.begin(), externalNotes.end(), note);
+
+    drawKey (g, area, note, isDown, note == hoveredNote);
+}
+
+void HarmoluxKeyboardComponent::drawKey (juce::Graphics& g, juce::Rectangle<float> area, int, bool down, bool hovered)
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colour (look.blackTop), area.getX(), area.getY(),
+                                             juce::Colour (look.blackBottom), area.getX(), area.getBottom(), false));
+    KeyboardGeometry::fillKeyShape (g, area, look.blackCornerRadius);
+
+    const auto overlay = getOverlay (down, hovered);
+    if (! overlay.isTransparent())
+    {
+        g.setColour (overlay);
+        KeyboardGeometry::fillKeyShape (g, area, look.blackCornerRadius);
+    }
+}
+
+void HarmoluxKeyboardComponent::paint (juce::Graphics& g)
+{
+    // Glow follows the settings of the widget this keyboard sits in.
+    std::unique_ptr<GlowScope> glowScope;
+    if (auto* widget = findParentComponentOfClass<VizWidget>())
+        glowScope = std::make_unique<GlowScope> (widget->getGlow(), widget->getGlowAmount());
+
+    // The base's drawing hooks are private in MidiKeyboardComponent but public in its base.
+    auto& base = static_cast<juce::KeyboardComponentBase&> (*this);
+    base.drawKeyboardBackground (g, getLocalBounds().toFloat());
+
+    const auto rangeStart = getRangeStart(), rangeEnd = getRangeEnd();
+
+    for (int octave = 0; octave < 128; octave += 12)
+    {
+        for (auto pc : whitePitchClasses)
+            if (const auto key = octave + pc; key >= rangeStart && key <= rangeEnd)
+                base.drawWhiteKey (key, g, getRectangleForKey (key));
+
+        for (auto pc : blackPitchClasses)
+            if (const auto key = octave + pc; key >= rangeStart && key <= rangeEnd)
+                base.drawBlackKey (key, g, getRectangleForKey (key));
+    }
+
+    const auto glowOn = isGlowEnabled();
+    const auto colours = glowOn ? getHighlightColours() : std::map<int, juce::uint32>();
+
+    if (! colours.empty())
+        drawGlow (g, colours, false, whiteGlowStyles);
+
+    for (int key = rangeStart; key <= rangeEnd; ++key)
+    {
+        if (! KeyboardGeometry::isBlackKey (key))
+            continue;
+
+        const auto rect = getRectangleForKey (key);
+        if (rect.isEmpty())
+            continue;
+
+        const auto lit = isNoteLit (key);
+
+        if (! (glowOn && lit))
+        {
+            blackKeyShadow.setColour (0, juce::Colours::black.withAlpha (blackShadowAlpha));
+            blackKeyShadow.setRadius (0, KeyboardGeometry::getBlackShadowRadius (rect.getWidth()));
+            blackKeyShadow.setOffset (0, { 0, KeyboardGeometry::getBlackShadowOffset (rect.getWidth()) });
+            blackKeyShadow.render (g, KeyboardGeometry::getKeyPath (rect, look.blackCornerRadius));
+        }
+
+        drawKey (g, rect, key, lit, key == hoveredNote);
+    }
+
+    if (! colours.empty())
+        drawGlow (g, colours, true, blackGlowStyles);
+}
+
+void HarmoluxKeyboardComponent::drawGlow (juce::Graphics& g, const std::map<int, juce::uint32>& colours, bool blackKeys,
+                                          std::vector<std::unique_ptr<ShadowStyle>>& styles)
+{
+    const auto radius = blackKeys ? look.blackCornerRadius : look.whiteCornerRadius;
+
+    // Groups in ascending colour order, as std::map keeps them.
+    std::map<juce::uint32, juce::Path> groups;
+    juce::RectangleList<int> keyBounds;
+
+    for (const auto& [note, colour] : colours)
+    {
+        if (KeyboardGeometry::isBlackKey (note) != blackKeys || note < getRangeStart() || note > getRangeEnd())
+            continue;
+
+        const auto rect = getRectangleForKey (note);
+        groups[colour].addPath (KeyboardGeometry::getKeyPath (rect, radius));
+        keyBounds.add (rect.getSmallestIntegerContainer());
+    }
+
+    if (groups.empty())
+        return;
+
+    juce::Graphics::ScopedSaveState saved (g);
+
+    // The glow shows around the keys, never on their faces.
+    juce::RectangleList<int> clip (getLocalBounds());
+    clip.subtract (keyBounds);
+    g.reduceClipRegion (clip);
+
+    const auto keyWidth = blackKeys ? getBlackNoteWidth() : getKeyWidth();
+    size_t i = 0;
+
+    for (const auto& [colour, path] : groups)
+    {
+        if (styles.size() <= i)
+            styles.push_back (std::make_unique<ShadowStyle> (0));
+
+        if (isGlowEnabled() && ! path.isEmpty() && keyWidth > 0.0f)
+        {
+            styles[i]->configure (juce::Colour (colour), keyWidth);
+            styles[i]->render (g, path);
+        }
+
+        ++i;
+    }
+}
+
+void HarmoluxKeyboardComponent::repaintKey (int note)
+{
+    if (note >= getRangeStart() && note <= getRangeEnd())
+        repaint (getRectangleForKey (note).getSmallestIntegerContainer());
+}
+
+void HarmoluxKeyboardComponent::updateHoveredNote (const juce::MouseEvent& e, bool leaving)
+{
+    const auto note = leaving ? -1 : getNoteAndVelocityAtPosition (e.position).note;
+
+    if (note != hoveredNote)
+    {
+        const auto old = hoveredNote;
+        hoveredNote = note;
+        repaintKey (old);
+        repaintKey (note);
+    }
+}
+
+void HarmoluxKeyboardComponent::mouseMove (const juce::MouseEvent& e)
+{
+    juce::MidiKeyboardComponent::mouseMove (e);
+    updateHoveredNote (e, false);
+}
+
+void HarmoluxKeyboardComponent::mouseEnter (const juce::MouseEvent& e)
+{
+    juce::MidiKeyboardComponent::mouseEnter (e);
+    updateHoveredNote (e, false);
+}
+
+void HarmoluxKeyboardComponent::mouseExit (const juce::MouseEvent& e)
+{
+    juce::MidiKeyboardComponent::mouseExit (e);
+    updateHoveredNote (e, true);
+    refreshHighlights();
+}
+
+void HarmoluxKeyboardComponent::mouseDown (const juce::MouseEvent& e)
+{
+    juce::MidiKeyboardComponent::mouseDown (e);
+    updateHoveredNote (e, false);
+    refreshHighlights();
+}
+
+void HarmoluxKeyboardComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    juce::MidiKeyboardComponent::mouseDrag (e);
+    updateHoveredNote (e, false);
+    refreshHighlights();
+}
+
+void HarmoluxKeyboardComponent::mouseUp (const juce::MouseEvent& e)
+{
+    juce::MidiKeyboardComponent::mouseUp (e);
+    updateHoveredNote (e, false);
+    refreshHighlights();
+}
+
+void HarmoluxKeyboardComponent::timerCallback()
+{
+    juce::MidiKeyboardComponent::timerCallback();
+    refreshHighlights();
+}
