@@ -8,7 +8,7 @@
 struct RomanDecoration
 {
     bool lowercase = false;   // minor and diminished qualities
-    juce::String qualityMark; // "\u00b0", "\u00f8", "+" or empty, right after the numeral
+    juce::String qualityMark; // degree sign, o with stroke, "+" or empty, right after the numeral
     int seventhMode = 0;      // 0 nothing follows; 1 suffix + "7"; 2 suffix alone
     juce::String suffix;
 };
@@ -26,5 +26,5 @@ juce::String getRomanDegreeName (int pitchClass, int tonic);
 /** Decoration of a kind; values outside 0..41 decorate like 41. */
 RomanDecoration getRomanDecoration (ChordKind kind);
 
-/** Roman numeral of a chord in the key with this tonic ("V7", "vii\u00b0", "I/III"); empty without a chord. */
+/** Roman numeral of a chord in the key with this tonic ("V7", "vii" + degree sign, "I/III"); empty without a chord. */
 juce::String getRomanNumeral (const ChordMatch& chord, int tonicPitchClass);

@@ -36,6 +36,172 @@ namespace
         }
     }
 
+    // Bilinear resampling of a plane by factor f; the destination's pixel (X, Y) sits at device
+    // pixel (X + dx0, Y + dy0), the source's pixel (x, y) at (x + sx0) / f in the same units.
+    std::vector<float> resamplePlane (const std::vector<float>& src, int sw, int sh, float f,
+                                      int sx0, int sy0, int dx0, int dy0, int dw, int dh)
+    {
+        // Source index and weight of every destination column (and row); outside counts as zero.
+        struct Tap { int index; float weight; };
+        const auto taps = [f] (int count, int d0, int s0)
+        {
+            std::vector<Tap> t ((size_t) count);
+            for (int i = 0; i < count; ++i)
+            {
+                const float pos = ((float) (i + d0) + 0.5f) / f - 0.5f - (float) s0;
+                const int index = (int) std::floor (pos);
+                t[(size_t) i] = { index, pos - (float) index };
+            }
+            return t;
+        };
+
+        const auto xTaps = taps (dw, dx0, sx0);
+        const auto yTaps = taps (dh, dy0, sy0);
+
+        // Horizontal first: every source row widened to dw columns.
+        std::vector<float> wide ((size_t) dw * (size_t) sh);
+        for (int y = 0; y < sh; ++y)
+        {
+            const float* in = src.data() + (size_t) y * (size_t) sw;
+            float* out = wide.data() + (size_t) y * (size_t) dw;
+            for (int x = 0; x < dw; ++x)
+            {
+                const auto [i, t] = xTaps[(size_t) x];
+                const float a = (i >= 0 && i < sw) ? in[i] : 0.0f;
+                const float b = (i + 1 >= 0 && i + 1 < sw) ? in[i + 1] : 0.0f;
+                out[x] = a + (b - a) * t;
+            }
+        }
+
+        std::vector<float> dst ((size_t) dw * (size_t) dh, 0.0f);
+        for (int y = 0; y < dh; ++y)
+        {
+            const auto [i, t] = yTaps[(size_t) y];
+            const float* a = (i >= 0 && i < sh) ? wide.data() + (size_t) i * (size_t) dw : nullptr;
+            const float* b = (i + 1 >= 0 && i + 1 < sh) ? wide.data() + (size_t) (i + 1) * (size_t) dw : nullptr;
+            float* out = dst.data() + (size_t) y * (size_t) dw;
+
+            for (int x = 0; x < dw; ++x)
+            {
+                const float va = a != nullptr ? a[x] : 0.0f;
+                const float vb = b != nullptr ? b[x] : 0.0f;
+                out[x] = va + (vb - va) * t;
+            }
+        }
+
+        return dst;
+    }
+
+    std::vector<float> readPlane (const juce::Image& image)
+    {
+        const int w = image.getWidth();
+        const int h = image.getHeight();
+        std::vector<float> plane ((size_t) w * (size_t) h);
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < h; ++y)
+        {
+            const auto* row = data.getLinePointer (y);
+            for (int x = 0; x < w; ++x)
+                plane[(size_t) y * (size_t) w + (size_t) x] = (float) row[x * data.pixelStride];
+        }
+
+        return plane;
+    }
+
+    juce::Image writePlane (const std::vector<float>& plane, int w, int h)
+    {
+        juce::Image image (juce::Image::SingleChannel, w, h, false);
+        juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < h; ++y)
+        {
+            auto* row = data.getLinePointer (y);
+            for (int x = 0; x < w; ++x)
+            {
+                const float v = plane[(size_t) y * (size_t) w + (size_t) x];
+                row[x * data.pixelStride] = (juce::uint8) juce::jlimit (0, 255, (int) (v + 0.5f));
+            }
+        }
+
+        return image;
+    }
+
+    // The mask in one colour, premultiplied, so that drawing a layer is a plain image blit.
+    juce::Image tintMask (const juce::Image& mask, juce::Colour colour)
+    {
+        const int w = mask.getWidth();
+        const int h = mask.getHeight();
+        juce::Image tinted (juce::Image::ARGB, w, h, false);
+
+        const juce::Image::BitmapData src (mask, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData dst (tinted, juce::Image::BitmapData::writeOnly);
+
+        // Every mask level maps to one premultiplied pixel of the colour.
+        juce::PixelARGB levels[256];
+        const juce::uint32 ca = colour.getAlpha();
+        const juce::uint32 cr = colour.getRed(), cg = colour.getGreen(), cb = colour.getBlue();
+
+        for (juce::uint32 m = 0; m < 256; ++m)
+        {
+            const juce::uint32 a = (m * ca + 127) / 255;
+            levels[m].setARGB ((juce::uint8) a, (juce::uint8) ((cr * a + 127) / 255),
+                               (juce::uint8) ((cg * a + 127) / 255), (juce::uint8) ((cb * a + 127) / 255));
+        }
+
+        for (int y = 0; y < h; ++y)
+        {
+            const auto* in = src.getLinePointer (y);
+            auto* out = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
+
+            for (int x = 0; x < w; ++x)
+                out[x] = levels[in[x * src.pixelStride]];
+        }
+
+        return tinted;
+    }
+
+    // One box pass of half-width k down every column at once, row by row, so memory is read in order.
+    void verticalBoxPass (float* data, int w, int h, int k, std::vector<float>& copy, std::vector<double>& sums)
+    {
+        if (k <= 0 || w <= 0 || h <= 0)
+            return;
+
+        copy.assign (data, data + (size_t) w * (size_t) h);
+        sums.assign ((size_t) w, 0.0);
+        const float norm = 1.0f / (float) (2 * k + 1);
+
+        const auto row = [&] (int y) { return copy.data() + (size_t) y * (size_t) w; };
+
+        for (int y = 0; y <= std::min (k, h - 1); ++y)
+            for (int x = 0; x < w; ++x)
+                sums[(size_t) x] += row (y)[x];
+
+        for (int y = 0; y < h; ++y)
+        {
+            auto* out = data + (size_t) y * (size_t) w;
+            for (int x = 0; x < w; ++x)
+                out[x] = (float) (sums[(size_t) x] * norm);
+
+            const int entering = y + k + 1;
+            const int leaving = y - k;
+
+            if (entering < h)
+            {
+                const auto* in = row (entering);
+                for (int x = 0; x < w; ++x)
+                    sums[(size_t) x] += in[x];
+            }
+
+            if (leaving >= 0)
+            {
+                const auto* in = row (leaving);
+                for (int x = 0; x < w; ++x)
+                    sums[(size_t) x] -= in[x];
+            }
+        }
+    }
+
     float getDeviceScale (juce::Graphics& g)
     {
         const auto s = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -57,6 +223,8 @@ void blurPlane (float* data, int width, int height, int radius)
         return;
 
     std::vector<float> scratch ((size_t) std::max (width, height));
+    std::vector<float> copy;
+    std::vector<double> sums;
 
     for (int k : getBoxBlurPasses (radius))
     {
@@ -66,8 +234,7 @@ void blurPlane (float* data, int width, int height, int radius)
         for (int y = 0; y < height; ++y)
             boxPass (data + (size_t) y * (size_t) width, width, 1, k, scratch.data());
 
-        for (int x = 0; x < width; ++x)
-            boxPass (data + x, height, width, k, scratch.data());
+        verticalBoxPass (data, width, height, k, copy, sums);
     }
 }
 
@@ -78,30 +245,9 @@ void blurSingleChannel (juce::Image& image, int radius)
 
     jassert (image.getFormat() == juce::Image::SingleChannel);
 
-    const int w = image.getWidth();
-    const int h = image.getHeight();
-    std::vector<float> plane ((size_t) w * (size_t) h);
-
-    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-
-    for (int y = 0; y < h; ++y)
-    {
-        const auto* row = data.getLinePointer (y);
-        for (int x = 0; x < w; ++x)
-            plane[(size_t) y * (size_t) w + (size_t) x] = (float) row[x * data.pixelStride];
-    }
-
-    blurPlane (plane.data(), w, h, radius);
-
-    for (int y = 0; y < h; ++y)
-    {
-        auto* row = data.getLinePointer (y);
-        for (int x = 0; x < w; ++x)
-        {
-            const float v = plane[(size_t) y * (size_t) w + (size_t) x];
-            row[x * data.pixelStride] = (juce::uint8) juce::jlimit (0, 255, (int) std::lround (v));
-        }
-    }
+    auto plane = readPlane (image);
+    blurPlane (plane.data(), image.getWidth(), image.getHeight(), radius);
+    image = writePlane (plane, image.getWidth(), image.getHeight());
 }
 
 int getTotalBlurCount()
@@ -173,12 +319,23 @@ void DropShadow::setOffset (int layer, juce::Point<int> offset)
         layers[(size_t) layer].parameters.offset = offset;
 }
 
+juce::Point<int> DropShadow::getMaskSize (int layer) const
+{
+    if (layer < 0 || layer >= getNumLayers() || ! layers[(size_t) layer].mask.isValid())
+        return {};
+
+    const auto& mask = layers[(size_t) layer].mask;
+    return { mask.getWidth(), mask.getHeight() };
+}
+
 void DropShadow::clearCache()
 {
     for (auto& l : layers)
     {
         l.valid = false;
+        l.tintValid = false;
         l.mask = {};
+        l.tinted = {};
     }
 
     cachedPath.clear();
@@ -224,15 +381,37 @@ void DropShadow::rebuildMask (Layer& layer, const juce::Path& shape, float devic
     }
 
     const int radiusInPixels = (int) std::lround ((float) p.radius * renderScale);
-    blurSingleChannel (mask, radiusInPixels);
+    auto plane = readPlane (mask);
+    blurPlane (plane.data(), w, h, radiusInPixels);
     ++blurCount;
     ++totalBlurCount;
 
-    layer.mask = mask;
     layer.maskOrigin = { x0, y0 };
-    layer.renderScale = renderScale;
+    layer.maskScale = renderScale;
+
+    // A mask blurred at reduced resolution is brought back to device pixels once, so that every
+    // frame draws it with a plain blit; only masks too big for that stay small and are scaled.
+    const float f = deviceScale / renderScale;
+    const int dx0 = (int) std::floor ((float) x0 * f);
+    const int dy0 = (int) std::floor ((float) y0 * f);
+    const int dw = (int) std::ceil ((float) (x0 + w) * f) - dx0;
+    const int dh = (int) std::ceil ((float) (y0 + h) * f) - dy0;
+
+    if (f > 1.001f && dw <= BlurLimits::maxMaskSide && dh <= BlurLimits::maxMaskSide)
+    {
+        plane = resamplePlane (plane, w, h, f, x0, y0, dx0, dy0, dw, dh);
+        layer.mask = writePlane (plane, dw, dh);
+        layer.maskOrigin = { dx0, dy0 };
+        layer.maskScale = deviceScale;
+    }
+    else
+    {
+        layer.mask = writePlane (plane, w, h);
+    }
+
     layer.deviceScale = deviceScale;
     layer.valid = true;
+    layer.tintValid = false;
 }
 
 void DropShadow::render (juce::Graphics& g, const juce::Path& path,
@@ -271,11 +450,18 @@ void DropShadow::render (juce::Graphics& g, const juce::Path& path,
         if (! l.valid || l.deviceScale != deviceScale)
             rebuildMask (l, cachedShape, deviceScale);
 
+        if (! l.tintValid || l.tintColour != l.parameters.colour)
+        {
+            l.tinted = tintMask (l.mask, l.parameters.colour);
+            l.tintColour = l.parameters.colour;
+            l.tintValid = true;
+        }
+
         const auto toTarget = juce::AffineTransform::translation ((float) l.maskOrigin.x, (float) l.maskOrigin.y)
-                                  .scaled (1.0f / l.renderScale)
+                                  .scaled (1.0f / l.maskScale)
                                   .translated ((float) l.parameters.offset.x, (float) l.parameters.offset.y);
 
-        g.setColour (l.parameters.colour);
-        g.drawImageTransformed (l.mask, toTarget, true);
+        g.setOpacity (1.0f);
+        g.drawImageTransformed (l.tinted, toTarget, false);
     }
 }

@@ -61,6 +61,9 @@ public:
     // How many masks this shadow has blurred so far (tests use it to see the cache at work).
     int getBlurCount() const noexcept { return blurCount; }
 
+    // The size in pixels of a layer's cached mask (0 × 0 before its first blur).
+    juce::Point<int> getMaskSize (int layer) const;
+
     // Drops every cached mask.
     void clearCache();
 
@@ -69,10 +72,13 @@ private:
     {
         ShadowParameters parameters;
         juce::Image mask;               // single channel, blurred
-        juce::Point<int> maskOrigin;    // top-left of the mask in render pixels
-        float renderScale = 0.0f;       // pixels per logical unit of the mask
+        juce::Point<int> maskOrigin;    // top-left of the mask in mask pixels
+        float maskScale = 0.0f;         // mask pixels per logical unit
         float deviceScale = 0.0f;       // the pixel scale it was made for
         bool valid = false;
+        juce::Image tinted;             // the mask in the layer's colour (premultiplied ARGB)
+        juce::Colour tintColour;
+        bool tintValid = false;
     };
 
     void rebuildMask (Layer& layer, const juce::Path& shape, float deviceScale);

@@ -119,6 +119,22 @@ juce::Typeface::Ptr FontRegistry::findEmbeddedTypeface (const juce::String& fami
     if (familyName.isEmpty())
         return nullptr;
 
+    // Older font files name their middle weights as families of their own.
+    static const std::pair<const char*, const char*> weightSuffixes[] = { { " Medm", "Medium" }, { " SmBld", "SemiBold" } };
+    for (const auto& [suffix, weightStyle] : weightSuffixes)
+    {
+        if (familyName.endsWith (suffix))
+        {
+            const auto base = familyName.dropLastCharacters ((int) std::strlen (suffix));
+            for (const auto& face : faces)
+                if (face != nullptr && face->getName() == familyName)
+                    return face;
+            for (const auto& face : faces)
+                if (face != nullptr && face->getName() == base && face->getStyle() == weightStyle)
+                    return face;
+        }
+    }
+
     juce::Typeface::Ptr lightest, heaviest;
 
     for (const auto& face : faces)

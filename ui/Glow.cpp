@@ -198,19 +198,33 @@ void ShadowStyle::render (juce::Graphics& g, const juce::Path& path,
     if (iw < 1 || ih < 1)
         return;
 
-    if (cachedImage.isValid() && cachedImage.getWidth() == iw && cachedImage.getHeight() == ih)
-        cachedImage.clear (cachedImage.getBounds());
-    else
-        cachedImage = juce::Image (juce::Image::ARGB, iw, ih, true);
+    CachedImageKey key;
+    key.path = path;
+    key.stroke = stroke;
+    for (int i = 0; i < shadowLayerCount; ++i)
+        key.layers[(size_t) i] = shadow.getLayer (i);
+    key.area = cacheArea;
+    key.feather = featherPixels;
+    key.scale = scale;
 
+    if (! (cachedImageValid && key.matches (cachedKey)))
     {
-        juce::Graphics ig (cachedImage);
-        ig.addTransform (juce::AffineTransform::translation ((float) -cacheArea.getX(), (float) -cacheArea.getY())
-                             .scaled (scale));
-        shadow.render (ig, path, stroke);
-    }
+        if (cachedImage.isValid() && cachedImage.getWidth() == iw && cachedImage.getHeight() == ih)
+            cachedImage.clear (cachedImage.getBounds());
+        else
+            cachedImage = juce::Image (juce::Image::ARGB, iw, ih, true);
 
-    featherImageEdges (cachedImage, juce::roundToInt ((float) featherPixels * scale));
+        {
+            juce::Graphics ig (cachedImage);
+            ig.addTransform (juce::AffineTransform::translation ((float) -cacheArea.getX(), (float) -cacheArea.getY())
+                                 .scaled (scale));
+            shadow.render (ig, path, stroke);
+        }
+
+        featherImageEdges (cachedImage, juce::roundToInt ((float) featherPixels * scale));
+        cachedKey = std::move (key);
+        cachedImageValid = true;
+    }
 
     if (g.getClipBounds().isEmpty())
         return;
@@ -218,6 +232,22 @@ void ShadowStyle::render (juce::Graphics& g, const juce::Path& path,
     g.drawImageTransformed (cachedImage,
                             juce::AffineTransform::scale (1.0f / scale)
                                 .translated ((float) cacheArea.getX(), (float) cacheArea.getY()));
+}
+
+bool ShadowStyle::CachedImageKey::matches (const CachedImageKey& other) const
+{
+    if (! (area == other.area && feather == other.feather && scale == other.scale && stroke == other.stroke))
+        return false;
+
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        const auto& a = layers[i];
+        const auto& b = other.layers[i];
+        if (a.colour != b.colour || a.radius != b.radius || a.spread != b.spread || a.offset != b.offset)
+            return false;
+    }
+
+    return path == other.path;
 }
 
 void drawGlowIfEnabled (ShadowStyle& style, juce::Graphics& g, const juce::Path& path,

@@ -73,11 +73,26 @@ public:
     static std::array<LayerStyle, 3> getLayerStyles (int styleType);
 
 private:
+    // Everything the offscreen image depends on; while it is unchanged the image is drawn as it is.
+    struct CachedImageKey
+    {
+        juce::Path path;
+        std::optional<juce::PathStrokeType> stroke;
+        std::array<ShadowParameters, 3> layers;
+        juce::Rectangle<int> area;
+        int feather = 0;
+        float scale = 0.0f;
+
+        bool matches (const CachedImageKey& other) const;
+    };
+
     int type;
     juce::Rectangle<int> cacheArea;
     int featherPixels = 0;
     DropShadow shadow;
     juce::Image cachedImage;
+    CachedImageKey cachedKey;
+    bool cachedImageValid = false;
 };
 
 // Configures and renders the style, only when the current glow is on, the path is not empty

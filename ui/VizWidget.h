@@ -16,6 +16,10 @@
 
     The base holds what every widget shares: a font name, a glow switch and amount, and a MIDI
     input of its own whose held notes it turns into a music state. Message thread only.
+
+    A widget stays non-opaque: its frame (or pop-out window) makes the widget's glow setting
+    current in its own paint, which JUCE skips behind an opaque child. A subclass that overrides
+    hitTest calls the base first.
 */
 class VizWidget : public juce::Component
 {

@@ -60,6 +60,25 @@ void WidgetCanvas::duplicateSelected()
 
 void WidgetCanvas::removeSelected()
 {
+    if (selection.isEmpty())
+        return;
+
+    pushUndoSnapshot();
+    const auto removed = selection;
+    selection.clear();
+
+    for (auto* f : removed)
+    {
+        // A popped-out widget comes back first, so no window is left showing a deleted widget.
+        bringBack (f);
+        frames.removeObject (f);
+    }
+
+    selectionChanged();
+    saveLayout();
+
+    if (onLayoutEdited != nullptr)
+        onLayoutEdited();
 }
 
 void WidgetCanvas::alignSelected (int)

@@ -107,6 +107,9 @@ WidgetFrame::WidgetFrame (const juce::String& type, std::unique_ptr<VizWidget> w
     popBackButton.onClick = [this] { if (onBringBack != nullptr) onBringBack (this); };
     gearButton.onClick = [this] { if (onOptions != nullptr) onOptions (this); };
 
+    // Taking the focus on a press lets the editor's edit-mode keys reach it through the frame.
+    setWantsKeyboardFocus (true);
+
     addChildComponent (popBackButton);
     addChildComponent (gearButton);
 

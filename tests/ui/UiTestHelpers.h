@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "ui/FontRegistry.h"
+#include "ui/Glow.h"
+#include "ui/ThemePalette.h"
+
+namespace uitest
+{
+    // Paints a component (sized w × h) into a fresh ARGB image at the given pixel scale.
+    inline juce::Image paintToImage (juce::Component& c, int w, int h, float scale = 1.0f,
+                                     juce::Colour background = juce::Colours::transparentBlack)
+    {
+        c.setBounds (0, 0, w, h);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) w * scale), juce::roundToInt ((float) h * scale), true);
+        juce::Graphics g (image);
+        if (! background.isTransparent())
+            g.fillAll (background);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        c.paintEntireComponent (g, false);
+        return image;
+    }
+
+    inline juce::Colour pixel (const juce::Image& image, int x, int y)
+    {
+        return image.getPixelAt (x, y);
+    }
+
+    // Whether two colours are equal within a small tolerance per channel.
+    inline bool near (juce::Colour a, juce::Colour b, int tolerance = 2)
+    {
+        return std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance
+            && std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
+            && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+            && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+    }
+
+    // The bounding box of all pixels whose alpha is above a threshold; empty when none.
+    inline juce::Rectangle<int> inkBounds (const juce::Image& image, int alphaThreshold = 0)
+    {
+        int x0 = image.getWidth(), y0 = image.getHeight(), x1 = -1, y1 = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > alphaThreshold)
+                {
+                    x0 = std::min (x0, x); y0 = std::min (y0, y);
+                    x1 = std::max (x1, x); y1 = std::max (y1, y);
+                }
+        return x1 < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    }
+
+    // Puts the process-wide look back after a test: palette, fonts names, glow context.
+    struct LookReset
+    {
+        ~LookReset()
+        {
+            resetThemePalette();
+            setInterfaceFontName ({});
+            setNoteFontName ({});
+            clearGlowContext();
+        }
+    };
+}
