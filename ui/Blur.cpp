@@ -442,6 +442,10 @@ void DropShadow::render (juce::Graphics& g, const juce::Path& path,
 
     const float deviceScale = getDeviceScale (g);
 
+    // Images are drawn at the current colour's opacity; the caller's colour is left as it was.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
+
     for (auto& l : layers)
     {
         if (l.parameters.colour.isTransparent())
@@ -461,7 +465,6 @@ void DropShadow::render (juce::Graphics& g, const juce::Path& path,
                                   .scaled (1.0f / l.maskScale)
                                   .translated ((float) l.parameters.offset.x, (float) l.parameters.offset.y);
 
-        g.setOpacity (1.0f);
         g.drawImageTransformed (l.tinted, toTarget, false);
     }
 }

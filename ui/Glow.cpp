@@ -229,6 +229,9 @@ void ShadowStyle::render (juce::Graphics& g, const juce::Path& path,
     if (g.getClipBounds().isEmpty())
         return;
 
+    // Images are drawn at the current colour's opacity, so make it opaque for this one draw.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
     g.drawImageTransformed (cachedImage,
                             juce::AffineTransform::scale (1.0f / scale)
                                 .translated ((float) cacheArea.getX(), (float) cacheArea.getY()));

@@ -332,3 +332,27 @@ TEST_F (GlowTest, strokeGlowDrawsFiveTranslucentPassesUnderTheLine)
         EXPECT_TRUE (uitest::inkBounds (draw (1.0f)).isEmpty());
     }
 }
+
+TEST_F (GlowTest, glowIsNotDimmedByTheCallersCurrentColour)
+{
+    juce::Path p;
+    p.addRectangle (30.0f, 30.0f, 20.0f, 20.0f);
+
+    const auto render = [&] (juce::Rectangle<int> area, juce::Colour callerColour)
+    {
+        ShadowStyle style (3);
+        style.setCacheArea (area, 8);
+        juce::Image image (juce::Image::ARGB, 80, 80, true);
+        juce::Graphics g (image);
+        g.setColour (callerColour);
+        drawGlowIfEnabled (style, g, p, juce::Colours::white, 20.0f);
+        return image.getPixelAt (28, 40).getAlpha();
+    };
+
+    for (auto area : { juce::Rectangle<int>(), juce::Rectangle<int> (0, 0, 80, 80) })
+    {
+        const int reference = render (area, juce::Colours::black);
+        EXPECT_GT (reference, 60);
+        EXPECT_EQ (render (area, juce::Colour (0x16FFFFFFu)), reference);
+    }
+}
