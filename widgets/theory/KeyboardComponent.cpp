@@ -1,5 +1,6 @@
 #include "widgets/theory/KeyboardComponent.h"
 
+#include "ui/FontRegistry.h"
 #include "ui/ThemePalette.h"
 #include "ui/VizWidget.h"
 #include "widgets/theory/WidgetFonts.h"
@@ -11,10 +12,6 @@ namespace
     constexpr int highlightTickMs = 16;
     constexpr juce::uint8 sideStripAlpha = 0x4C;
     constexpr juce::uint8 blackShadowAlpha = 0x66;
-
-    // JUCE lists the keys of an octave in these orders.
-    constexpr int whitePitchClasses[] = { 0, 2, 4, 5, 7, 9, 11 };
-    constexpr int blackPitchClasses[] = { 1, 3, 6, 8, 10 };
 }
 
 HarmoluxKeyboardComponent::Tick::~Tick()
@@ -132,7 +129,12 @@ void HarmoluxKeyboardComponent::drawWhiteNote (int note, juce::Graphics& g, juce
     if (externalNotesActive)
         isDown = std::binary_search (externalNotes.begin(), externalNotes.end(), note);
 
-    const auto inset = KeyboardGeometry::getWhiteKeyInset (look, isGlowEnabled(), isNoteLit (note));
+    const auto lit = ! drawingUnlitLayer && isNoteLit (note);
+    const auto hovered = ! drawingUnlitLayer && note == hoveredNote;
+    if (drawingUnlitLayer)
+        isDown = false;
+
+    const auto inset = KeyboardGeometry::getWhiteKeyInset (look, isGlowEnabled(), lit);
     const auto face = area.reduced (inset, 0.0f);
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (look.whiteTop), face.getX(), face.getY(),
@@ -147,7 +149,7 @@ void HarmoluxKeyboardComponent::drawWhiteNote (int note, juce::Graphics& g, juce
         g.fillRect (face.withHeight (shade));
     }
 
-    const auto overlay = getOverlay (isDown, note == hoveredNote);
+    const auto overlay = getOverlay (isDown, hovered);
     if (! overlay.isTransparent())
     {
         g.setColour (overlay);
@@ -210,22 +212,16 @@ void HarmoluxKeyboardComponent::paint (juce::Graphics& g)
     if (auto* widget = findParentComponentOfClass<VizWidget>())
         glowScope = std::make_unique<GlowScope> (widget->getGlow(), widget->getGlowAmount());
 
-    // The base's drawing hooks are private in MidiKeyboardComponent but public in its base.
-    auto& base = static_cast<juce::KeyboardComponentBase&> (*this);
-    base.drawKeyboardBackground (g, getLocalBounds().toFloat());
+    drawUnlitLayer (g);
 
+    // The base's drawing hook is private in MidiKeyboardComponent but public in its base. Black
+    // keys are drawn once, below, over their shadows and the white keys' glow.
+    auto& base = static_cast<juce::KeyboardComponentBase&> (*this);
     const auto rangeStart = getRangeStart(), rangeEnd = getRangeEnd();
 
-    for (int octave = 0; octave < 128; octave += 12)
-    {
-        for (auto pc : whitePitchClasses)
-            if (const auto key = octave + pc; key >= rangeStart && key <= rangeEnd)
-                base.drawWhiteKey (key, g, getRectangleForKey (key));
-
-        for (auto pc : blackPitchClasses)
-            if (const auto key = octave + pc; key >= rangeStart && key <= rangeEnd)
-                base.drawBlackKey (key, g, getRectangleForKey (key));
-    }
+    for (int key = rangeStart; key <= rangeEnd; ++key)
+        if (! KeyboardGeometry::isBlackKey (key) && (key == hoveredNote || isNoteLit (key)))
+            base.drawWhiteKey (key, g, getRectangleForKey (key));
 
     const auto glowOn = isGlowEnabled();
     const auto colours = glowOn ? getHighlightColours() : std::map<int, juce::uint32>();
@@ -246,10 +242,14 @@ void HarmoluxKeyboardComponent::paint (juce::Graphics& g)
 
         if (! (glowOn && lit))
         {
-            blackKeyShadow.setColour (0, juce::Colours::black.withAlpha (blackShadowAlpha));
-            blackKeyShadow.setRadius (0, KeyboardGeometry::getBlackShadowRadius (rect.getWidth()));
-            blackKeyShadow.setOffset (0, { 0, KeyboardGeometry::getBlackShadowOffset (rect.getWidth()) });
-            blackKeyShadow.render (g, KeyboardGeometry::getKeyPath (rect, look.blackCornerRadius));
+            auto& shadow = getBlackKeyShadow (rect);
+            shadow.setColour (0, juce::Colours::black.withAlpha (blackShadowAlpha));
+            shadow.setRadius (0, KeyboardGeometry::getBlackShadowRadius (rect.getWidth()));
+            shadow.setOffset (0, { 0, KeyboardGeometry::getBlackShadowOffset (rect.getWidth()) });
+
+            juce::Graphics::ScopedSaveState saved (g);
+            g.addTransform (juce::AffineTransform::translation (rect.getX(), rect.getY()));
+            shadow.render (g, KeyboardGeometry::getKeyPath (rect.withZeroOrigin(), look.blackCornerRadius));
         }
 
         drawKey (g, rect, key, lit, key == hoveredNote);
@@ -257,6 +257,66 @@ void HarmoluxKeyboardComponent::paint (juce::Graphics& g)
 
     if (! colours.empty())
         drawGlow (g, colours, true, blackGlowStyles);
+}
+
+void HarmoluxKeyboardComponent::drawUnlitLayer (juce::Graphics& g)
+{
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    UnlitLayerKey key;
+    key.width = getWidth();
+    key.height = getHeight();
+    key.rangeStart = getRangeStart();
+    key.rangeEnd = getRangeEnd();
+    key.keyWidth = getKeyWidth();
+    key.scale = scale;
+    key.lookName = look.name;
+    key.labelFont = getInterfaceFontName();
+    key.whiteTop = look.whiteTop;
+    key.whiteBottom = look.whiteBottom;
+    key.labelColour = findColour (textLabelColourId).getARGB();
+    key.bedColour = findColour (whiteNoteColourId).getARGB();
+    key.keyShadow = ThemePalette::keyShadow.getARGB();
+    key.octaveLabels = showOctaveLabels;
+
+    if (key.width <= 0 || key.height <= 0)
+        return;
+
+    if (! unlitLayer.isValid() || ! (key == unlitLayerKey))
+    {
+        unlitLayerKey = key;
+        // Opaque: the bed covers it, so copying it needs no blending.
+        unlitLayer = juce::Image (juce::Image::RGB, juce::roundToInt ((float) key.width * scale),
+                                  juce::roundToInt ((float) key.height * scale), true);
+        juce::Graphics ig (unlitLayer);
+        ig.addTransform (juce::AffineTransform::scale (scale));
+
+        auto& base = static_cast<juce::KeyboardComponentBase&> (*this);
+        base.drawKeyboardBackground (ig, getLocalBounds().toFloat());
+
+        const juce::ScopedValueSetter<bool> unlit (drawingUnlitLayer, true);
+        for (int k = key.rangeStart; k <= key.rangeEnd; ++k)
+            if (! KeyboardGeometry::isBlackKey (k))
+                base.drawWhiteKey (k, ig, getRectangleForKey (k));
+    }
+
+    g.drawImageTransformed (unlitLayer, juce::AffineTransform::scale (1.0f / scale));
+}
+
+DropShadow& HarmoluxKeyboardComponent::getBlackKeyShadow (juce::Rectangle<float> key)
+{
+    const auto size = std::make_pair (juce::roundToInt (key.getWidth() * 16.0f), juce::roundToInt (key.getHeight() * 16.0f));
+    auto found = blackKeyShadows.find (size);
+
+    if (found == blackKeyShadows.end())
+    {
+        // A new keyboard size makes new key sizes; the old masks are no longer needed.
+        if (blackKeyShadows.size() >= 8)
+            blackKeyShadows.clear();
+        found = blackKeyShadows.emplace (size, DropShadow { ShadowParameters { juce::Colour (0xFF000000), 7, { 0, 2 }, 0 } }).first;
+    }
+
+    return found->second;
 }
 
 void HarmoluxKeyboardComponent::drawGlow (juce::Graphics& g, const std::map<int, juce::uint32>& colours, bool blackKeys,

@@ -84,7 +84,26 @@ private:
     std::map<int, juce::uint32> lastHighlights;
     int lastHoveredNote = -1;
     Tick tick;
-    DropShadow blackKeyShadow { ShadowParameters { juce::Colour (0xFF000000), 7, { 0, 2 }, 0 } };
+    // One cached shadow per black-key size: every key is drawn from a shape at the origin, so the
+    // keys of one size share one blurred mask instead of blurring once per key and frame.
+    std::map<std::pair<int, int>, DropShadow> blackKeyShadows;
+    DropShadow& getBlackKeyShadow (juce::Rectangle<float> key);
+
+    // The bed and every white key in its unlit state, rendered once per size and look; each
+    // paint copies it and draws only the lit and hovered white keys over it.
+    struct UnlitLayerKey
+    {
+        int width = 0, height = 0, rangeStart = -1, rangeEnd = -1;
+        float keyWidth = 0.0f, scale = 0.0f;
+        juce::String lookName, labelFont;
+        juce::uint32 whiteTop = 0, whiteBottom = 0, labelColour = 0, bedColour = 0, keyShadow = 0;
+        bool octaveLabels = true;
+        bool operator== (const UnlitLayerKey&) const = default;
+    };
+    void drawUnlitLayer (juce::Graphics&);
+    juce::Image unlitLayer;
+    UnlitLayerKey unlitLayerKey;
+    bool drawingUnlitLayer = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmoluxKeyboardComponent)
 };

@@ -80,17 +80,12 @@ juce::Path getKeyPath (juce::Rectangle<float> key, float radius)
 
 void fillKeyShape (juce::Graphics& g, juce::Rectangle<float> key, float radius)
 {
-    const auto c = getKeyCorner (key, radius);
-
-    if (c > 0.5f)
-    {
-        g.fillRoundedRectangle (key, c);
-        g.fillRect (key.withHeight (juce::jmax (key.getHeight() - c, 0.0f)));
-    }
+    // One fill of the outline: a rounded rectangle with its top squared by a second rectangle
+    // would paint most of the key twice, and key faces are gradients, the costliest fill.
+    if (getKeyCorner (key, radius) > 0.5f)
+        g.fillPath (getKeyPath (key, radius));
     else
-    {
         g.fillRect (key);
-    }
 }
 
 float getWhiteKeyInset (const KeyboardLook& look, bool glowOn, bool lit) noexcept
