@@ -21,7 +21,6 @@ namespace
         float bestDistance = Limits::guideThreshold;
         const Candidate* best = nullptr;
         float bestProbe = 0.0f;
-        bool found = false;
 
         for (const auto& c : candidates)
         {
@@ -29,9 +28,8 @@ namespace
             {
                 const auto distance = std::abs (c.position - probe);
 
-                if (distance <= Limits::guideThreshold && (! found || distance < bestDistance))
+                if (distance <= Limits::guideThreshold && (best == nullptr || distance < bestDistance))
                 {
-                    found = true;
                     bestDistance = distance;
                     best = &c;
                     bestProbe = probe;

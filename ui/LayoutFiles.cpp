@@ -116,7 +116,9 @@ std::unique_ptr<juce::XmlElement> readLayoutDocument (const juce::File& file)
         return {};
     }
 
-    return juce::XmlDocument::parse (file);
+    // Parsed from text, so that a document cannot make the parser read other files
+    // through an external DTD.
+    return juce::parseXML (file.loadFileAsString());
 }
 
 //==============================================================================

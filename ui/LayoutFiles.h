@@ -132,7 +132,7 @@ struct LayoutLook
     juce::uint32 canvasBgColour = 0;
     juce::String canvasBgImage;
     int canvasBgFit = 0;
-    double canvasBgDim = 0.0;
+    double canvasBgDim = 0.35;
     int vizColorMap = -1;
     juce::String noteFont;
     int uiSize = 1;
@@ -169,6 +169,8 @@ namespace LayoutRanges
     constexpr int maxUiSize = 2;
     constexpr int maxBgFit = 3;
     constexpr juce::int64 maxLayoutFileBytes = 16 * 1024 * 1024;
+    constexpr int maxWidgets = 256;            // more widgets than any screen can show
+    constexpr int maxWindowSide = 16384;
 }
 
 // An ExternalInstrument element may be restored only when its plug-in is in the scanned

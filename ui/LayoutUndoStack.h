@@ -5,13 +5,20 @@
 #include <optional>
 #include <vector>
 
-// The canvas's undo history: whole layout snapshots as XML text. A mouse gesture is one
-// step: its baseline is taken at mouse-down and kept only when the gesture changed
-// something. A new step clears the redo history.
+// The rules of the canvas's undo history, over storage that the canvas owns: whole layout
+// snapshots as XML text. A mouse gesture is one step: its baseline is taken at mouse-down
+// and kept only when the gesture changed something. A new step clears the redo history.
 class LayoutUndoStack
 {
 public:
     static constexpr size_t maxUndoSteps = 50;
+
+    LayoutUndoStack (std::vector<juce::String>& undoSnapshots, std::vector<juce::String>& redoSnapshots,
+                     juce::String& gestureBaseline, bool& gesturePending) noexcept
+        : undoStack (undoSnapshots), redoStack (redoSnapshots),
+          undoBaseline (gestureBaseline), baselinePending (gesturePending)
+    {
+    }
 
     // Records a step whose "before" state is `snapshot`; cancels a pending gesture baseline.
     void push (const juce::String& snapshot);
@@ -41,7 +48,8 @@ public:
 private:
     void pushUndo (const juce::String& snapshot);
 
-    std::vector<juce::String> undoStack, redoStack;
-    juce::String undoBaseline;
-    bool baselinePending = false;
+    std::vector<juce::String>& undoStack;
+    std::vector<juce::String>& redoStack;
+    juce::String& undoBaseline;
+    bool& baselinePending;
 };

@@ -126,6 +126,7 @@ TEST_F (LayoutFilesTest, PresetNamesAreNormalisedOneWayAndBadOnesRefused)
     }
 
     EXPECT_EQ (getPresetFile (" a/b?c "), getPresetsFolder().getChildFile ("abc.xml"));
+    EXPECT_EQ (normalisePresetName (juce::String::repeatedString ("x", 200)).length(), 128);
 }
 
 TEST_F (LayoutFilesTest, ListingUsesFileNamesWithoutExtension)

@@ -5,11 +5,21 @@
 namespace
 {
     juce::String state (int i) { return "<HarmoluxLayout step=\"" + juce::String (i) + "\"/>"; }
+
+    // The storage a canvas would own, with the rules over it.
+    struct History
+    {
+        std::vector<juce::String> undoSnapshots, redoSnapshots;
+        juce::String baseline;
+        bool pending = false;
+        LayoutUndoStack stack { undoSnapshots, redoSnapshots, baseline, pending };
+    };
 }
 
 TEST (LayoutUndoStack, KeepsOnlyTheLastFiftySteps)
 {
-    LayoutUndoStack stack;
+    History history;
+    auto& stack = history.stack;
 
     for (int i = 0; i < 51; ++i)
         stack.push (state (i));
@@ -32,7 +42,8 @@ TEST (LayoutUndoStack, KeepsOnlyTheLastFiftySteps)
 
 TEST (LayoutUndoStack, UndoRedoRoundTripAndANewEditClearsRedo)
 {
-    LayoutUndoStack stack;
+    History history;
+    auto& stack = history.stack;
     EXPECT_FALSE (stack.undo (state (0)).has_value());
     EXPECT_FALSE (stack.redo (state (0)).has_value());
 
@@ -51,7 +62,8 @@ TEST (LayoutUndoStack, UndoRedoRoundTripAndANewEditClearsRedo)
 
 TEST (LayoutUndoStack, OneGestureIsOneStepAndAClickIsNone)
 {
-    LayoutUndoStack stack;
+    History history;
+    auto& stack = history.stack;
 
     stack.beginGesture (state (0));
     EXPECT_FALSE (stack.commitGesture (state (0)));   // a click that changed nothing
@@ -66,7 +78,8 @@ TEST (LayoutUndoStack, OneGestureIsOneStepAndAClickIsNone)
 
 TEST (LayoutUndoStack, AnOperationCancelsAPendingGestureAndClearsRedo)
 {
-    LayoutUndoStack stack;
+    History history;
+    auto& stack = history.stack;
     stack.push (state (0));
     stack.undo (state (1));
     ASSERT_TRUE (stack.canRedo());
