@@ -65,3 +65,18 @@ void AudioRecorder::setFolder (const juce::File& newFolder)
     if (newFolder.getFullPathName().isNotEmpty())
         folder = newFolder;
 }
+
+juce::File AudioRecorder::makeRecordingFile (const juce::String& prefix) const
+{
+    return folder.getChildFile (prefix + " " + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H-%M-%S") + ".wav");
+}
+
+void AudioRecorder::addRecentFile (const juce::File& file)
+{
+    const juce::ScopedLock sl (recentLock);
+    recentFiles.insert (0, file.getFullPathName());
+    recentFiles.removeDuplicates (false);
+
+    while (recentFiles.size() > maxRecentFiles)
+        recentFiles.remove (recentFiles.size() - 1);
+}

@@ -29,6 +29,14 @@ public:
     juce::File getFolder() const;
     void setFolder (const juce::File& newFolder);
 
+    // The folder's child prefix + " " + the local time + ".wav".
+    juce::File makeRecordingFile (const juce::String& prefix) const;
+
+    // Newest first, without duplicates, at most maxRecentFiles entries.
+    void addRecentFile (const juce::File& file);
+
+    static constexpr int maxRecentFiles = 10;
+
     int bitDepth = 32;
     double clipSeconds = 15.0;
 

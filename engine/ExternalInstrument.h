@@ -39,6 +39,7 @@ public:
     bool isScannerAvailable() const noexcept { return scannerAvailable; }
     bool isScanCompleted() const noexcept { return scanCompleted; }
     juce::Array<juce::PluginDescription> getInstrumentTypes() const;
+    juce::KnownPluginList& getKnownPluginList() noexcept { return knownPlugins; }
 
     juce::CriticalSection& getInstanceLock() noexcept { return instanceLock; }
 

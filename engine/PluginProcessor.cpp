@@ -1,19 +1,16 @@
 #include "engine/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "engine/EngineConfig.h"
 #include "engine/HarmoluxLog.h"
 
 #include <cmath>
 
 namespace
 {
-    // Room for the largest block's MIDI bookkeeping without allocating on the audio thread.
-    constexpr int reservedMidiBytes = 8192;
+    using namespace EngineConfig;
 
-    // Longest capture delay the delay line holds, in seconds.
-    constexpr double maxCaptureDelaySeconds = 0.4;
-
-    // The desktop capture counts at least this much device latency.
-    constexpr double desktopCaptureLatencySeconds = 0.02;
+    // The sound track of a size-limited video take, in bits per second.
+    constexpr int videoAudioBitrate = 128000;
 
     constexpr int nextPowerOfTwoAbove (int value)
     {
@@ -78,7 +75,7 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
     }
 
     if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
-        sampleRate = 44100.0;
+        sampleRate = fallbackSampleRate;
 
     samplesPerBlock = juce::jmax (1, samplesPerBlock);
 
@@ -88,8 +85,8 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
     visualiserTap.setSampleRate (sampleRate);
     captureMixer.prepare (sampleRate, samplesPerBlock);
 
-    clipRing.prepare (sampleRate, 60.0);
-    videoRing.prepare (sampleRate, 2.0);
+    clipRing.prepare (sampleRate, clipHistorySeconds);
+    videoRing.prepare (sampleRate, videoHistorySeconds);
 
     for (auto* bus : { &inputCopy, &captureMix, &metronomeBus, &appBus })
         bus->setSize (2, samplesPerBlock, false, false, true);
@@ -358,11 +355,14 @@ int AudioPluginAudioProcessor::getCaptureLatencySamples() const
 //==============================================================================
 bool AudioPluginAudioProcessor::startVideoCapture (void* nativeWindowHandle, int titleBarHeight)
 {
-    if (! isStandalone() || nativeWindowHandle == nullptr)
+    if (! isStandalone())
         return false;
 
     if (videoRecording.load())
         return true;
+
+    if (nativeWindowHandle == nullptr)
+        return false;
 
     if (videoRecorder == nullptr)
         videoRecorder = createVideoRecorder();
@@ -374,55 +374,35 @@ bool AudioPluginAudioProcessor::startVideoCapture (void* nativeWindowHandle, int
     settings.maxShortSide = videoRes == 1 ? 1080 : (videoRes == 2 ? 720 : 0);
     settings.cropTopPx = juce::jmax (0, titleBarHeight);
     settings.fps = videoFps == 30 ? 30 : 60;
+    settings.withAudio = true;
     settings.sampleRate = preparedSampleRate.load();
     settings.file = makeVideoFile();
 
     if (videoMaxSizeMB > 0)
     {
-        settings.maxBytes = (juce::int64) (videoMaxSizeMB * 1000000.0 * 0.97);
         settings.videoBitrate = getVideoBitrateForSizeLimit();
-        settings.audioBitrate = 128000;
+        settings.audioBitrate = videoAudioBitrate;
+        settings.maxBytes = (juce::int64) std::floor (videoMaxSizeMB * 1000000.0 * 0.97);
     }
 
-    videoRingCursor = videoRing.getTotalWritten();
+    videoStoppedAtLimit.store (false);
+    videoRingCursor = videoRing.getTotalWritten(); // the take's audio starts now
+    videoErrorPending.store (false);
     videoRecording.store (true);
 
     auto token = livenessToken;
     const bool started = videoRecorder->start (
         nativeWindowHandle, settings,
-        [] (float* interleaved, int maxFrames)
-        {
-            // Until the audio track is wired in, the take's sound stays silent.
-            juce::FloatVectorOperations::clear (interleaved, juce::jmax (0, maxFrames) * 2);
-            return juce::jmax (0, maxFrames);
-        },
+        [this] (float* interleaved, int maxFrames) { return pullVideoAudio (interleaved, maxFrames); },
         [this, token] (const juce::String& message)
         {
-            if (! token->load())
-                return;
-
-            {
-                const juce::ScopedLock sl (statusLock);
-                videoError = message;
-            }
-            videoErrorPending.store (true);
-            videoRecording.store (false);
+            if (token->load())
+                handleVideoError (message);
         },
         [this, token] (const juce::File& file, bool written, bool stoppedAtSizeLimit)
         {
-            if (! token->load())
-                return;
-
-            if (written)
-            {
-                const juce::ScopedLock sl (statusLock);
-                lastVideoFile = file;
-            }
-
-            if (stoppedAtSizeLimit)
-                videoStoppedAtLimit.store (true);
-
-            videoRecording.store (false);
+            if (token->load())
+                handleVideoFinished (file, written, stoppedAtSizeLimit);
         });
 
     if (! started)
@@ -431,12 +411,62 @@ bool AudioPluginAudioProcessor::startVideoCapture (void* nativeWindowHandle, int
     return started;
 }
 
-void AudioPluginAudioProcessor::stopVideoCapture()
+int AudioPluginAudioProcessor::pullVideoAudio (float* interleavedStereo, int maxFrames)
 {
-    if (videoRecorder != nullptr)
-        videoRecorder->stop();
+    if (interleavedStereo == nullptr || maxFrames <= 0)
+        return 0;
+
+    if ((int) videoPullLeft.size() < maxFrames)
+    {
+        videoPullLeft.resize ((size_t) maxFrames);
+        videoPullRight.resize ((size_t) maxFrames);
+    }
+
+    const int frames = videoRing.readFrom (videoRingCursor, videoPullLeft.data(), videoPullRight.data(), maxFrames);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        interleavedStereo[2 * i] = videoPullLeft[(size_t) i];
+        interleavedStereo[2 * i + 1] = videoPullRight[(size_t) i];
+    }
+
+    return frames;
+}
+
+void AudioPluginAudioProcessor::handleVideoError (const juce::String& text)
+{
+    juce::Logger::writeToLog ("Video capture failed: " + text);
+    {
+        const juce::ScopedLock sl (statusLock);
+        videoError = text;
+    }
+    videoErrorPending.store (true);
+    videoRecording.store (false);
+}
+
+void AudioPluginAudioProcessor::handleVideoFinished (const juce::File& file, bool written, bool stoppedAtSizeLimit)
+{
+    if (written)
+    {
+        {
+            const juce::ScopedLock sl (statusLock);
+            lastVideoFile = file;
+        }
+
+        if (stoppedAtSizeLimit)
+            videoStoppedAtLimit.store (true);
+    }
 
     videoRecording.store (false);
+}
+
+void AudioPluginAudioProcessor::stopVideoCapture()
+{
+    // The recorder's finished callback clears the flag once the file is closed.
+    if (videoRecorder != nullptr)
+        videoRecorder->stop();
+    else
+        videoRecording.store (false);
 }
 
 bool AudioPluginAudioProcessor::fetchVideoError (juce::String& out)
@@ -462,11 +492,18 @@ bool AudioPluginAudioProcessor::fetchVideoStoppedAtLimit()
 
 juce::File AudioPluginAudioProcessor::makeVideoFile() const
 {
-    return getVideoFolder().getChildFile ("Harmolux_" + juce::Time::getCurrentTime().formatted ("%Y%m%d_%H%M%S") + ".mp4");
+    const auto folder = getVideoFolder();
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    const auto name = "Harmolux_" + juce::Time::getCurrentTime().formatted ("%Y%m%d_%H%M%S");
+    const auto file = folder.getChildFile (name + ".mp4");
+    return file.exists() ? folder.getNonexistentChildFile (name, ".mp4", true) : file;
 }
 
 juce::File AudioPluginAudioProcessor::getVideoFolder() const
 {
+    // A folder from a state or layout file counts only when it is absolute.
     if (videoSaveDir.isNotEmpty() && juce::File::isAbsolutePath (videoSaveDir))
         return juce::File (videoSaveDir);
 
@@ -478,8 +515,8 @@ int AudioPluginAudioProcessor::getVideoBitrateForSizeLimit() const
     if (videoMaxSizeMB <= 0)
         return 0;
 
-    const auto budgetBytes = (juce::int64) (videoMaxSizeMB * 1000000.0 * 0.92);
-    const auto bitsPerSecond = budgetBytes * 8 / juce::jmax (videoTargetSeconds, 1) - 128000;
+    const auto budgetBytes = (juce::int64) std::floor (videoMaxSizeMB * 1000000.0 * 0.92);
+    const auto bitsPerSecond = budgetBytes * 8 / juce::jmax (videoTargetSeconds, 1) - videoAudioBitrate;
     return (int) juce::jlimit<juce::int64> (200000, 40000000, bitsPerSecond);
 }
 

@@ -106,6 +106,12 @@ public:
     juce::File getVideoFolder() const;
     int getVideoBitrateForSizeLimit() const;
 
+    // Given to the video recorder: its audio-writer thread pulls the take's sound, and it reports
+    // errors and the finished file on the message thread.
+    int pullVideoAudio (float* interleavedStereo, int maxFrames);
+    void handleVideoError (const juce::String& text);
+    void handleVideoFinished (const juce::File& file, bool written, bool stoppedAtSizeLimit);
+
     //==============================================================================
     AutoUpdater autoUpdater;
     juce::MidiKeyboardState keyboardState;

@@ -67,7 +67,9 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
             sliceMidiOut.addEvent (m.data, m.numBytes, m.samplePosition + offset);
     }
 
-    midi.swapWith (sliceMidiOut);
+    // The host keeps its own buffer; it held this many events already, so this rarely grows it.
+    midi.clear();
+    midi.addEvents (sliceMidiOut, 0, -1, 0);
 }
 
 void AudioPluginAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool inputIsClear)

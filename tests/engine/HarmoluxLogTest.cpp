@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "engine/HarmoluxLog.h"
+#include "tests/engine/ProcessorTestSupport.h"
+
+namespace
+{
+    int countOccurrences (const juce::String& text, const juce::String& part)
+    {
+        int count = 0;
+        for (int i = text.indexOf (part); i >= 0; i = text.indexOf (i + part.length(), part))
+            ++count;
+        return count;
+    }
+
+    juce::File freshLogFile (const juce::String& name)
+    {
+        auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("harmolux-log-test").getChildFile (name);
+        file.deleteFile();
+        file.getParentDirectory().createDirectory();
+        return file;
+    }
+}
+
+TEST (HarmoluxLog, welcomeLineNamesProductVersionAndSystem)
+{
+    const auto line = makeLogWelcomeLine();
+    EXPECT_EQ (line, "Harmolux 0.1.4 | " + juce::SystemStats::getOperatingSystemName() + " | Linux (Desktop)");
+}
+
+TEST (HarmoluxLog, longLogIsTrimmedToItsLastQuarterMegabyteBeforeTheBanner)
+{
+    const auto file = freshLogFile ("long.log");
+    juce::MemoryOutputStream out;
+    int lines = 0;
+    while (out.getDataSize() < 1024 * 1024)
+        out << "old line " << lines++ << "\n";
+    const auto old = out.toString();
+    const auto lastOldLine = "old line " + juce::String (lines - 1);
+    ASSERT_TRUE (file.replaceWithText (old, false, false, "\n"));
+
+    HarmoluxLog::openLogFile (file).reset();
+
+    const auto text = file.loadFileAsString();
+    EXPECT_LE (file.getSize(), HarmoluxLog::maxInitialFileSize + 1024); // plus the new banner
+    EXPECT_FALSE (text.startsWith ("old line 0\n"));
+    EXPECT_TRUE (text.contains (lastOldLine + "\n"));
+    EXPECT_LT (text.indexOf (lastOldLine), text.indexOf (makeLogWelcomeLine()));
+}
+
+TEST (HarmoluxLog, shortLogStaysWhole)
+{
+    const auto file = freshLogFile ("short.log");
+    const juce::String old ("first line\nsecond line\n");
+    ASSERT_TRUE (file.replaceWithText (old, false, false, "\n"));
+
+    HarmoluxLog::openLogFile (file).reset();
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith (old));
+    EXPECT_EQ (countOccurrences (text, makeLogWelcomeLine()), 1);
+}
+
+TEST (HarmoluxLog, processorsShareOneLogWithOneBannerPerProcess)
+{
+    using namespace ProcessorTestSupport;
+    auto first = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    auto second = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    createLogger(); // a further call changes nothing
+
+    const auto log = getLogFile();
+    ASSERT_EQ (log, HarmoluxLog::getDefaultLogFile());
+    EXPECT_TRUE (log.getFullPathName().endsWith ("Harmolux/Harmolux.log"));
+
+    const auto text = log.loadFileAsString();
+    EXPECT_EQ (countOccurrences (text, makeLogWelcomeLine()), 1);
+    EXPECT_GE (countOccurrences (text, "--- Harmolux starting (format: VST3) ---"), 2);
+
+    juce::Logger::writeToLog ("a plain sentence");
+    EXPECT_TRUE (log.loadFileAsString().trimEnd().endsWith ("\na plain sentence"));
+}
+
+TEST (HarmoluxLog, startLineNamesTheStandalone)
+{
+    auto p = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_TRUE (getLogFile().loadFileAsString().contains ("--- Harmolux starting (format: Standalone) ---"));
+}
