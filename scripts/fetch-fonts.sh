@@ -37,7 +37,8 @@ pack() # package spec, tarball glob
     local found
     found=$(ls "$PACK_DIR"/$2 2>/dev/null | head -n 1 || true)
     if [ -z "$found" ]; then
-        (cd "$PACK_DIR" && npm pack --silent "$1" >/dev/null)
+        (cd "$PACK_DIR" && npm pack --silent "$1" >/dev/null) \
+            || { echo "fetch-fonts: npm pack $1 failed (is the npm registry reachable?)" >&2; exit 1; }
         found=$(ls "$PACK_DIR"/$2 | head -n 1)
     fi
     echo "$found"

@@ -360,6 +360,19 @@ void DropShadow::rebuildMask (Layer& layer, const juce::Path& shape, float devic
     if (longestSide > (float) BlurLimits::maxMaskSide)
         renderScale *= (float) BlurLimits::maxMaskSide / longestSide;
 
+    // Shapes far outside any window would overflow the pixel arithmetic; they draw nothing.
+    constexpr float maxCoordinate = 1.0e7f;
+    if (std::abs (padded.getX() * renderScale) > maxCoordinate || std::abs (padded.getY() * renderScale) > maxCoordinate
+        || std::abs (padded.getRight() * renderScale) > maxCoordinate
+        || std::abs (padded.getBottom() * renderScale) > maxCoordinate)
+    {
+        layer.mask = {};
+        layer.valid = true;
+        layer.tintValid = false;
+        layer.deviceScale = deviceScale;
+        return;
+    }
+
     const int x0 = (int) std::floor (padded.getX() * renderScale);
     const int y0 = (int) std::floor (padded.getY() * renderScale);
     const int x1 = (int) std::ceil (padded.getRight() * renderScale);
@@ -453,6 +466,9 @@ void DropShadow::render (juce::Graphics& g, const juce::Path& path,
 
         if (! l.valid || l.deviceScale != deviceScale)
             rebuildMask (l, cachedShape, deviceScale);
+
+        if (! l.mask.isValid())
+            continue;
 
         if (! l.tintValid || l.tintColour != l.parameters.colour)
         {

@@ -17,6 +17,8 @@ namespace BlurLimits
     constexpr int maxDeviceRadius = 96;
     // Largest side of a mask in pixels; bigger shapes are rendered at a reduced resolution.
     constexpr int maxMaskSide = 4096;
+    // Largest offscreen glow image in pixels (16 MB of ARGB).
+    constexpr double maxImagePixels = 4096.0 * 1024.0;
 }
 
 // The three box half-widths whose sum is radius (the blur's total reach), widest first.

@@ -123,7 +123,8 @@ void drawButtonIcon (juce::Graphics& g, int icon, float x, float y, float o, juc
 
             juce::Path arc;
             arc.addCentredArc (cx, cy, r, r, 0.0f, startAngle, endAngle, true);
-            g.strokePath (arc, juce::PathStrokeType (1.5f));
+            juce::Path glyph;
+            juce::PathStrokeType (1.5f).createStrokedPath (glyph, arc);
 
             // Clockwise travel in JUCE's angles: position (sin, -cos), direction (cos, sin).
             const juce::Point<float> end (cx + r * std::sin (endAngle), cy - r * std::cos (endAngle));
@@ -132,10 +133,21 @@ void drawButtonIcon (juce::Graphics& g, int icon, float x, float y, float o, juc
             const auto tip = end + dir * (0.32f * o);
             const auto base = end - dir * (0.128f * o);
             const auto halfBase = normal * (0.24f * o);
+            glyph.addTriangle (tip, base + halfBase, base - halfBase);
 
-            juce::Path head;
-            head.addTriangle (tip, base + halfBase, base - halfBase);
-            g.fillPath (head);
+            // The head's outer corner reaches past the top of the box; shrink the whole glyph about
+            // the centre until it fits, so it never paints over the button's text or outline.
+            const auto bounds = glyph.getBounds();
+            const juce::Rectangle<float> box (x, y, o, o);
+            if (! box.contains (bounds))
+            {
+                const float reach = std::max ({ cx - bounds.getX(), bounds.getRight() - cx,
+                                                cy - bounds.getY(), bounds.getBottom() - cy });
+                const float fit = (0.5f * o) / reach;
+                glyph.applyTransform (juce::AffineTransform::scale (fit, fit, cx, cy));
+            }
+
+            g.fillPath (glyph);
             break;
         }
 

@@ -70,6 +70,7 @@ public:
 
     int getSelectedIndex() const noexcept { return selectedIndex; }
     int getNumItems() const noexcept { return items.size(); }
+    int getNumSegments() const noexcept { return items.size(); }
     const juce::StringArray& getItems() const noexcept { return items; }
 
     // The segment under x; −1 without items; never divides by a zero segment width.

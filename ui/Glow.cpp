@@ -191,7 +191,17 @@ void ShadowStyle::render (juce::Graphics& g, const juce::Path& path,
     }
 
     const float physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const float scale = std::isfinite (physicalScale) ? std::max (1.0f, physicalScale) : 1.0f;
+    float scale = std::isfinite (physicalScale) ? std::max (1.0f, physicalScale) : 1.0f;
+
+    // An area bigger than any sensible widget is kept at a lower resolution instead of a huge image.
+    const float longestSide = (float) std::max (cacheArea.getWidth(), cacheArea.getHeight());
+    if (longestSide * scale > (float) BlurLimits::maxMaskSide)
+        scale = (float) BlurLimits::maxMaskSide / longestSide;
+
+    const double areaPixels = (double) cacheArea.getWidth() * (double) cacheArea.getHeight();
+    if (areaPixels * scale * scale > BlurLimits::maxImagePixels)
+        scale = (float) std::sqrt (BlurLimits::maxImagePixels / areaPixels);
+
     const int iw = juce::roundToInt ((float) cacheArea.getWidth() * scale);
     const int ih = juce::roundToInt ((float) cacheArea.getHeight() * scale);
 

@@ -215,7 +215,7 @@ void HarmoluxLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width
 
 void HarmoluxLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
-    const bool focused = editor.hasKeyboardFocus (true) && ! editor.isReadOnly();
+    const bool focused = editor.hasKeyboardFocus (true);
     g.setColour (editor.findColour (focused ? juce::TextEditor::focusedOutlineColourId
                                             : juce::TextEditor::outlineColourId));
     g.drawRoundedRectangle (0.5f, 0.5f, std::max ((float) width - 1.0f, 0.0f), std::max ((float) height - 1.0f, 0.0f),

@@ -13,50 +13,50 @@ namespace
     };
 
     int themeMode = 0;
-    juce::Colour opaqueAccent { initialAccent };
+    juce::Colour opaqueAccent;
 }
 
 namespace ThemePalette
 {
-    // Values before the first applyTheme: the dark column with three slightly different texts.
-    juce::Colour divider { 0x0FFFFFFFu };
-    juce::Colour text { 0xFFE8E8ECu };
-    juce::Colour separator { 0x1AFFFFFFu };
-    juce::Colour accent { initialAccent };
-    juce::Colour appBackground { 0xFF0B0B0Du };
-    juce::Colour barBackground { 0xFF0E0E11u };
-    juce::Colour editCanvasBackground { 0xFF0C0C0Fu };
-    juce::Colour popupBackground { 0xFF161619u };
-    juce::Colour textMuted { 0xFF5C5C66u };
-    juce::Colour outline { 0x16FFFFFFu };
-    juce::Colour textSecondary { 0xFF8B8B94u };
-    juce::Colour indicator { initialAccent };
-    juce::Colour controlBackground { 0xFF1D1D21u };
-    juce::Colour background { 0xFF0A0A0Cu };
-    juce::Colour controlOutline { 0x17FFFFFFu };
-    juce::Colour textDim { 0xFF7A7A83u };
-    juce::Colour fieldBackground { 0xFF000000u };
-    juce::Colour textFaint { 0xFF5A5A63u };
-    juce::Colour selectedBackground { 0xFF26262Cu };
-    juce::Colour icon { 0xFFB8B8C0u };
-    juce::Colour overlayBackground { 0xFF101014u };
-    juce::Colour overlayOutline { 0x24FFFFFFu };
-    juce::Colour beatAccent { initialAccent };
-    juce::Colour raisedBackground { 0xFF26262Bu };
-    juce::Colour keyHighlight { withAlphaByte (initialAccent, 0xBB) };
-    juce::Colour selectedRowFill { 0x12FFFFFFu };
-    juce::Colour switchTrackOff { 0xFF2A2A30u };
-    juce::Colour highlightBackground { 0xFF2E2E34u };
-    juce::Colour keyDownOverlay { withAlphaByte (initialAccent, 0xBB) };
-    juce::Colour buttonOutline { 0x3AFFFFFFu };
-    juce::Colour optionsRailStart { 0xFF1A1A1Eu };
-    juce::Colour disabled { 0x40FFFFFFu };
-    juce::Colour keyHoverOverlay { withAlphaByte (initialAccent, 0x33) };
-    juce::Colour optionsRailEnd { 0xFF141417u };
-    juce::Colour keyShadow { 0x38000000u };
-    juce::Colour fieldOutline { 0x1FFFFFFFu };
-    juce::Colour frameOutline { 0x17FFFFFFu };
-    juce::Colour windowBackground { 0xFF0D0D0Fu };
+    // Filled by resetThemePalette below, before anything can paint.
+    juce::Colour divider;
+    juce::Colour text;
+    juce::Colour separator;
+    juce::Colour accent;
+    juce::Colour appBackground;
+    juce::Colour barBackground;
+    juce::Colour editCanvasBackground;
+    juce::Colour popupBackground;
+    juce::Colour textMuted;
+    juce::Colour outline;
+    juce::Colour textSecondary;
+    juce::Colour indicator;
+    juce::Colour controlBackground;
+    juce::Colour background;
+    juce::Colour controlOutline;
+    juce::Colour textDim;
+    juce::Colour fieldBackground;
+    juce::Colour textFaint;
+    juce::Colour selectedBackground;
+    juce::Colour icon;
+    juce::Colour overlayBackground;
+    juce::Colour overlayOutline;
+    juce::Colour beatAccent;
+    juce::Colour raisedBackground;
+    juce::Colour keyHighlight;
+    juce::Colour selectedRowFill;
+    juce::Colour switchTrackOff;
+    juce::Colour highlightBackground;
+    juce::Colour keyDownOverlay;
+    juce::Colour buttonOutline;
+    juce::Colour optionsRailStart;
+    juce::Colour disabled;
+    juce::Colour keyHoverOverlay;
+    juce::Colour optionsRailEnd;
+    juce::Colour keyShadow;
+    juce::Colour fieldOutline;
+    juce::Colour frameOutline;
+    juce::Colour windowBackground;
 
     bool globalGlowEnabled = true;
     float globalGlowAmount = 1.0f;
@@ -112,7 +112,8 @@ void applyTheme (int mode, juce::uint32 accentArgb)
         { &windowBackground,     0xFF0D0D0F, 0xFFFFFFFF },
     };
 
-    themeMode = mode;
+    // Stored as 0 or 1 so that every reader of the mode agrees on what light means.
+    themeMode = (mode == 0) ? 0 : 1;
     const auto opaque = withAlphaByte (accentArgb, 0xFF);
     opaqueAccent = juce::Colour (opaque);
 
@@ -138,6 +139,7 @@ juce::Colour getOpaqueAccent()
     return opaqueAccent;
 }
 
+// Before the first applyTheme: the dark column with three slightly different texts.
 void resetThemePalette()
 {
     applyTheme (0, initialAccent);
@@ -147,4 +149,10 @@ void resetThemePalette()
     ThemePalette::globalGlowEnabled = true;
     ThemePalette::globalGlowAmount = 1.0f;
     ThemePalette::uiScale = 1.0f;
+}
+
+namespace
+{
+    // The start-up palette is exactly what resetThemePalette gives, so the two can never drift apart.
+    const bool startUpPaletteApplied = (resetThemePalette(), true);
 }

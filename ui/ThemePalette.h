@@ -58,7 +58,7 @@ namespace ThemePalette
 void applyTheme (int mode, juce::Colour accent);
 void applyTheme (int mode, juce::uint32 accentArgb);
 
-// The mode of the last applyTheme (0 before the first call).
+// The mode of the last applyTheme as 0 (dark) or 1 (light); 0 before the first call.
 int getThemeMode();
 
 // The opaque accent of the last applyTheme, kept apart from the palette for the editor's backdrop.

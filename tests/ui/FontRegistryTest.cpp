@@ -46,7 +46,8 @@ TEST_F (FontRegistryTest, everyEmbeddedFaceLoadsWithItsFamilyName)
     for (const auto& c : cases)
     {
         auto face = registry().getTypeface (c.slot);
-        ASSERT_NE (face, nullptr) << FontRegistry::getFileName (c.slot);
+        ASSERT_NE (face, nullptr) << FontRegistry::getFileName (c.slot)
+                                  << " is not embedded: run scripts/fetch-fonts.sh, then build again";
         EXPECT_EQ (face->getName(), juce::String (c.family));
         if (c.style != nullptr)
             EXPECT_EQ (face->getStyle(), juce::String (c.style));

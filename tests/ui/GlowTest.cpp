@@ -356,3 +356,24 @@ TEST_F (GlowTest, glowIsNotDimmedByTheCallersCurrentColour)
         EXPECT_EQ (render (area, juce::Colour (0x16FFFFFFu)), reference);
     }
 }
+
+TEST_F (GlowTest, absurdShapesAndAreasNeverBuildHugeImages)
+{
+    juce::Image image (juce::Image::ARGB, 50, 50, true);
+    juce::Graphics g (image);
+
+    // Far away: nothing drawn, nothing allocated.
+    DropShadow far ({ { juce::Colours::white, 8, {}, 0 } });
+    juce::Path distant;
+    distant.addRectangle (3.0e9f, 3.0e9f, 10.0f, 10.0f);
+    far.render (g, distant);
+    EXPECT_EQ (far.getMaskSize (0), juce::Point<int>());
+
+    // A cache area of a million pixels square is rendered at a reduced resolution.
+    ShadowStyle style (5);
+    style.setCacheArea ({ 0, 0, 1000000, 1000000 }, 10);
+    juce::Path p;
+    p.addRectangle (10.0f, 10.0f, 20.0f, 20.0f);
+    drawGlowIfEnabled (style, g, p, juce::Colours::white, 10.0f);
+    SUCCEED();
+}

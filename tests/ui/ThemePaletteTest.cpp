@@ -92,7 +92,7 @@ TEST_F (ThemePaletteTest, anyNonZeroModeIsLight)
     for (int mode : { 2, -1, 99 })
     {
         applyTheme (mode, 0xFF00FF00u);
-        EXPECT_EQ (getThemeMode(), mode);
+        EXPECT_EQ (getThemeMode(), 1);
         EXPECT_EQ (background.getARGB(), 0xFFEDEDEFu) << mode;
     }
 }

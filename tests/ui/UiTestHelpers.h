@@ -62,3 +62,32 @@ namespace uitest
         }
     };
 }
+
+namespace uitest
+{
+    // Sends a mouse release at (x, y) in the component's own coordinates.
+    inline void releaseAt (juce::Component& c, float x, float y)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const juce::Point<float> p (x, y);
+        const auto now = juce::Time::getCurrentTime();
+        juce::MouseEvent e (source, p, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                            juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                            &c, &c, now, p, now, 1, false);
+        c.mouseUp (e);
+    }
+
+    // The colour that results from painting the given colours, in order, over transparent.
+    inline juce::Colour composite (std::initializer_list<juce::Colour> layers)
+    {
+        juce::Image image (juce::Image::ARGB, 1, 1, true);
+        juce::Graphics g (image);
+        for (auto c : layers)
+        {
+            g.setColour (c);
+            g.fillRect (0, 0, 1, 1);
+        }
+        return image.getPixelAt (0, 0);
+    }
+}
