@@ -182,3 +182,73 @@ TEST_F (EditorShellTest, KeyIndexReachesTheProcessorAndWidgets)
     EXPECT_EQ (canvas.globalKeyIndex, 7);
     EXPECT_NE (chord->getRomanText(), inC);
 }
+
+TEST_F (EditorShellTest, FirstStartSeedsThePresetsAndOpensTheDefaultOne)
+{
+    ASSERT_FALSE (getLayoutFile().existsAsFile());
+    AudioPluginAudioProcessorEditor editor (processor);
+
+    EXPECT_TRUE (presetExists ("Wide Layout"));
+    EXPECT_EQ (readDefaultPresetName(), "Wide Layout");
+    EXPECT_EQ (editor.getWidth(), 1265);
+    EXPECT_EQ (editor.getHeight(), 821);
+    EXPECT_NE (findWidget<ChordNameWidget> (editor), nullptr);
+    EXPECT_NE (findWidget<KeyboardWidget> (editor), nullptr);
+    EXPECT_FALSE (editor.isLayoutDirty());
+}
+
+TEST_F (EditorShellTest, BuiltInLayoutKeepsTheDefaultSize)
+{
+    seedFactoryPresets();
+    getDefaultPresetFile().deleteFile();
+    getLayoutFile().deleteFile();
+
+    AudioPluginAudioProcessorEditor editor (processor);
+    EXPECT_EQ (editor.getWidth(), 1100);
+    EXPECT_EQ (editor.getHeight(), 740);
+    EXPECT_NE (findWidget<ChordNameWidget> (editor), nullptr);
+    EXPECT_NE (findWidget<KeyboardWidget> (editor), nullptr);
+    EXPECT_TRUE (editor.getCurrentLayoutName().isEmpty());
+}
+
+TEST_F (EditorShellTest, LayoutFileWithAStoredSizeGivesThatSize)
+{
+    {
+        AudioPluginAudioProcessorEditor first (processor);
+    }
+
+    auto doc = juce::parseXML (getLayoutFile());
+    ASSERT_NE (doc, nullptr);
+    doc->setAttribute ("width", 1400);
+    doc->setAttribute ("height", 900);
+    ASSERT_TRUE (writeLayoutDocument (getLayoutFile(), *doc));
+
+    AudioPluginAudioProcessorEditor editor (processor);
+    EXPECT_EQ (editor.getWidth(), 1400);
+    EXPECT_EQ (editor.getHeight(), 900);
+    EXPECT_FALSE (editor.isLayoutDirty());
+    EXPECT_NE (findWidget<KeyboardWidget> (editor), nullptr);
+}
+
+TEST_F (EditorShellTest, UnsetKeyFallsBackToC)
+{
+    processor.globalKeyIndex = -1;
+    AudioPluginAudioProcessorEditor editor (processor);
+    EXPECT_EQ (processor.globalKeyIndex, 0);
+    EXPECT_EQ (editor.getCanvas()->globalKeyIndex, 0);
+}
+
+TEST_F (EditorShellTest, DelayedLayoutSaveIsWrittenByTheTimer)
+{
+    AudioPluginAudioProcessorEditor editor (processor);
+    getLayoutFile().deleteFile();
+
+    editor.markLayoutChanged();
+    EXPECT_TRUE (editor.isLayoutDirty());
+    editor.timerCallback();
+    EXPECT_FALSE (getLayoutFile().existsAsFile());
+
+    juce::Thread::sleep (520);
+    editor.timerCallback();
+    EXPECT_TRUE (getLayoutFile().existsAsFile());
+}

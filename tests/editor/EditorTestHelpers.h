@@ -40,10 +40,14 @@ namespace EditorTest
         return nullptr;
     }
 
-    // Every test starts from an application-data folder without layouts or presets.
+    // Every test starts without layouts or presets (the log beside them stays).
     inline void removeLayoutFiles()
     {
-        getLayoutDataFolder().deleteRecursively();
+        getLayoutFile().deleteFile();
+        getActivePresetFile().deleteFile();
+        getDefaultPresetFile().deleteFile();
+        getFactorySeededMarkerFile().deleteFile();
+        getPresetsFolder().deleteRecursively();
     }
 
     struct EditorFixture : ::testing::Test
