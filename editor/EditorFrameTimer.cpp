@@ -39,6 +39,15 @@ void AudioPluginAudioProcessorEditor::timerCallback()
 {
     const auto standalone = isStandalone();
 
+    // The size the window shows on the first frame is the layout's own; from now on a new size
+    // is the user's.
+    if (! sizeSettled)
+    {
+        sizeSettled = true;
+        lastEditorWidth = getWidth();
+        lastEditorHeight = getHeight();
+    }
+
     if (standalone)
     {
         if (! inputsCleared)

@@ -254,8 +254,10 @@ void AudioPluginAudioProcessorEditor::resized()
         canvas->layoutWindowHeight = h;
     }
 
-    // After construction a new size is a change of the layout, unless a loaded layout asked for it.
-    if (constructed && (w != lastEditorWidth || h != lastEditorHeight))
+    // A new size is a change of the layout, unless a loaded layout asked for it. Until the first
+    // frame the window that takes the editor in (the standalone's, a host's) passes it through
+    // interim sizes; those are not the user's.
+    if (constructed && sizeSettled && (w != lastEditorWidth || h != lastEditorHeight))
     {
         const auto wasUnset = lastEditorWidth == 0 && lastEditorHeight == 0;
         lastEditorWidth = w;

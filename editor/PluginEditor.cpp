@@ -89,12 +89,6 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     constructed = true;
 
-    // The size the editor opens with is the layout's own; only a later change marks the layout.
-    if (lastEditorWidth == 0 && lastEditorHeight == 0)
-    {
-        lastEditorWidth = getWidth();
-        lastEditorHeight = getHeight();
-    }
 
     // Once per processor, however many editors follow.
     if (isStandalone() && ! processor.autoUpdater.isInitialised())

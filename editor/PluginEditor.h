@@ -140,6 +140,7 @@ private:
     bool windowHooked = false, optionsButtonHidden = false;
     int windowWidth = EditorLayout::defaultWidth, windowHeight = EditorLayout::defaultHeight;
     bool constructed = false;
+    bool sizeSettled = false;
     int lastEditorWidth = 0, lastEditorHeight = 0;
     bool compactSources = false;
 

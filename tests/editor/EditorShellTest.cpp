@@ -51,7 +51,13 @@ TEST_F (EditorShellTest, PluginEditorStartsAtDefaultSizeWithItsLimits)
 TEST_F (EditorShellTest, ResizingByHandMarksTheLayoutChanged)
 {
     AudioPluginAudioProcessorEditor editor (processor);
+
+    // Sizes the host passes the editor through before its first frame are not the user's.
+    editor.setSize (460, 300);
+    editor.setSize (1100, 740);
     EXPECT_FALSE (editor.isLayoutDirty());
+
+    editor.timerCallback();
     editor.setSize (editor.getWidth() + 40, editor.getHeight());
     EXPECT_TRUE (editor.isLayoutDirty());
 }
