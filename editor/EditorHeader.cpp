@@ -46,7 +46,13 @@ int AudioPluginAudioProcessorEditor::getWordmarkWidth() const
 
 void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (ThemePalette::appBackground);
+    {
+        // The canvas area gets its own fill below; filling it twice would cost a full-window fill.
+        juce::Graphics::ScopedSaveState saved (g);
+        if (canvas != nullptr)
+            g.excludeClipRegion (canvas->getBounds());
+        g.fillAll (ThemePalette::appBackground);
+    }
 
     if (canvas != nullptr)
     {

@@ -248,6 +248,12 @@ void HarmoluxKeyboardComponent::paint (juce::Graphics& g)
             shadow.setOffset (0, { 0, KeyboardGeometry::getBlackShadowOffset (rect.getWidth()) });
 
             juce::Graphics::ScopedSaveState saved (g);
+
+            // The key is drawn over its shadow: only the part above its rounded bottom is hidden
+            // for sure, and leaving that out saves most of the shadow's pixels.
+            const auto corner = KeyboardGeometry::getKeyCorner (rect, look.blackCornerRadius);
+            g.excludeClipRegion (rect.withTrimmedBottom (juce::jmax (1.0f, corner) + 1.0f).getSmallestIntegerContainer()
+                                     .reduced (1, 0));
             g.addTransform (juce::AffineTransform::translation (rect.getX(), rect.getY()));
             shadow.render (g, KeyboardGeometry::getKeyPath (rect.withZeroOrigin(), look.blackCornerRadius));
         }
