@@ -154,7 +154,6 @@ void AudioPluginAudioProcessorEditor::buildHeader()
     pluginButton.setStyle (3);
     pluginButton.setCompact();
     pluginButton.setShowsDropdownArrow();
-    pluginButton.setButtonText ("Plugin");
     pluginButton.onClick = [] {};
     addAndMakeVisible (pluginButton);
 

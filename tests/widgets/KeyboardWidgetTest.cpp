@@ -251,3 +251,33 @@ TEST_F (KeyboardWidgetTest, SettingsEditorChangesTheWidget)
     EXPECT_EQ (widget.getHighestNote(), 108);
     EXPECT_EQ (changes, 4);
 }
+
+TEST_F (KeyboardWidgetTest, HoverFollowsThePointerAndOverlaysTheKey)
+{
+    // The key under the pointer is found through the window that shows the keyboard.
+    widget.setShowNoteNames (false);
+    widget.resized();
+    widget.addToDesktop (0);
+    widget.setVisible (true);
+    auto& kb = widget.getKeyboard();
+
+    const auto d = kb.getRectangleForKey (62);
+    const juce::Point<float> onD (d.getCentreX(), d.getY() + 0.85f * d.getHeight());
+    const auto before = WidgetTest::render (widget);
+
+    kb.mouseMove (WidgetTest::mouseAt (kb, onD, false));
+    EXPECT_EQ (kb.getHoveredNote(), 62);
+    const auto hovered = WidgetTest::render (widget);
+    EXPECT_NE (pixelInKey (kb, hovered, 62), pixelInKey (kb, before, 62));
+
+    // Down and hovered shows the key-down overlay, stronger than the hover overlay.
+    state.noteOn (1, 62, 1.0f);
+    const auto downAndHovered = WidgetTest::render (widget);
+    EXPECT_LT (pixelInKey (kb, downAndHovered, 62).getGreen(), pixelInKey (kb, hovered, 62).getGreen());
+    state.noteOff (1, 62, 0.0f);
+
+    kb.mouseExit (WidgetTest::mouseAt (kb, onD, false));
+    EXPECT_EQ (kb.getHoveredNote(), -1);
+    EXPECT_EQ (pixelInKey (kb, WidgetTest::render (widget), 62), pixelInKey (kb, before, 62));
+    widget.removeFromDesktop();
+}
