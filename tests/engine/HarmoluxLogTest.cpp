@@ -85,3 +85,17 @@ TEST (HarmoluxLog, startLineNamesTheStandalone)
     auto p = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
     EXPECT_TRUE (getLogFile().loadFileAsString().contains ("--- Harmolux starting (format: Standalone) ---"));
 }
+
+// Runs in a fresh copy of the test program, where no processor has opened the log yet.
+TEST (HarmoluxLogDeathTest, beforeTheFirstProcessorThereIsNoLog)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            const bool noFile = getLogFile() == juce::File();
+            juce::Logger::writeToLog ("nobody reads this");
+            const bool nothingWritten = ! HarmoluxLog::getDefaultLogFile().exists();
+            std::exit (noFile && nothingWritten ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
+}
