@@ -101,23 +101,30 @@ TEST_F (ButtonsTest, downArrowStaysAccentAndTheDotFadesOnADisabledButton)
 
 TEST_F (ButtonsTest, everyIconStaysInsideItsBox)
 {
-    for (float scale : { 1.0f, 2.0f })
+    // UI scale s sizes the box (12 s); the pixel scale p is that of the display.
+    for (float s : { 1.0f, 2.0f })
     {
-        for (int icon = 1; icon < numButtonIcons; ++icon)
+        for (float p : { 1.0f, 2.0f })
         {
-            const float o = 12.0f * scale;
-            juce::Image image (juce::Image::ARGB, 64, 64, true);
+            for (int icon = 1; icon < numButtonIcons; ++icon)
             {
-                juce::Graphics g (image);
-                drawButtonIcon (g, icon, 20.0f, 20.0f, o, juce::Colours::white);
+                const float o = 12.0f * s;
+                juce::Image image (juce::Image::ARGB, juce::roundToInt (64 * p), juce::roundToInt (64 * p), true);
+                {
+                    juce::Graphics g (image);
+                    g.addTransform (juce::AffineTransform::scale (p));
+                    drawButtonIcon (g, icon, 20.0f, 20.0f, o, juce::Colours::white);
+                }
+
+                const auto ink = uitest::inkBounds (image, 40);
+                ASSERT_FALSE (ink.isEmpty()) << icon;
+
+                // Strokes along the box's edges may reach half their width (at most 0.9 px) past it.
+                const auto box = juce::Rectangle<float> (20.0f * p, 20.0f * p, o * p, o * p)
+                                     .expanded (p).getSmallestIntegerContainer();
+                EXPECT_TRUE (box.contains (ink)) << "icon " << icon << " scale " << s << " pixels " << p
+                                                 << " ink " << ink.toString();
             }
-
-            const auto ink = uitest::inkBounds (image, 40);
-            ASSERT_FALSE (ink.isEmpty()) << icon;
-
-            // Strokes along the box's edges may reach half their width past it.
-            const auto box = juce::Rectangle<float> (20.0f, 20.0f, o, o).expanded (1.0f).getSmallestIntegerContainer();
-            EXPECT_TRUE (box.contains (ink)) << "icon " << icon << " scale " << scale << " ink " << ink.toString();
         }
     }
 }
