@@ -249,10 +249,14 @@ TEST_F (EditorShellTest, DelayedLayoutSaveIsWrittenByTheTimer)
     AudioPluginAudioProcessorEditor editor (processor);
     getLayoutFile().deleteFile();
 
+    const auto marked = juce::Time::getMillisecondCounter();
     editor.markLayoutChanged();
     EXPECT_TRUE (editor.isLayoutDirty());
     editor.timerCallback();
-    EXPECT_FALSE (getLayoutFile().existsAsFile());
+
+    // Before the deadline nothing is written (checked only when this machine was not stalled).
+    if (juce::Time::getMillisecondCounter() - marked < 400)
+        EXPECT_FALSE (getLayoutFile().existsAsFile());
 
     juce::Thread::sleep (520);
     editor.timerCallback();

@@ -131,3 +131,18 @@ TEST (WidgetFonts, FitIsOneProportionalStep)
     EXPECT_FLOAT_EQ (fitFontToWidth (font, text, 40.0f, 0.0f), 40.0f);
     EXPECT_FLOAT_EQ (fitFontToWidth (font, text, -3.0f, 10.0f), -3.0f);
 }
+
+TEST_F (ChordNameWidgetTest, PaintsAtExtremeSizesInEveryMode)
+{
+    widget.setMusicState (WidgetTest::stateOf ({ 48, 55, 59, 62, 66, 69 }));
+    ASSERT_FALSE (widget.getChordText().isEmpty());
+
+    for (auto size : { juce::Point<int> (300, 10), juce::Point<int> (30, 200), juce::Point<int> (1, 1), juce::Point<int> (900, 600) })
+        for (int mode : { 0, 1, 2 })
+        {
+            widget.setLabelMode (mode);
+            widget.setSize (size.x, size.y);
+            const auto image = WidgetTest::render (widget);
+            EXPECT_TRUE (image.isValid());
+        }
+}
