@@ -1,4 +1,4 @@
-// The standalone program in a real window on the test's X server: it starts on JACK's dummy
+// The standalone program in a real window on an X server of its own: it starts on JACK's dummy
 // backend, shows its header and the factory layout, and a click on a key of the on-screen
 // keyboard lights that key.
 #include <gtest/gtest.h>
@@ -39,10 +39,19 @@ namespace
         return {};
     }
 
+    // Commands for the test's own X server: without a compositor a window grab shows whatever
+    // lies on top, and other test programs on a shared server open windows over this one.
+    juce::String display;
+
+    juce::String onDisplay (const juce::String& command)
+    {
+        return "DISPLAY=" + display + " " + command;
+    }
+
     juce::Image screenshot (const juce::String& window, const juce::File& file)
     {
         file.deleteFile();
-        run ("import -window " + window + " png:" + file.getFullPathName().quoted());
+        run (onDisplay ("import -window " + window + " png:" + file.getFullPathName().quoted()));
         return juce::ImageFileFormat::loadFrom (file);
     }
 
@@ -78,7 +87,7 @@ namespace
 
     struct StandaloneProcess
     {
-        juce::String pid, jackPid;
+        juce::String pid, jackPid, xvfbPid;
 
         ~StandaloneProcess()
         {
@@ -86,19 +95,19 @@ namespace
                 run ("kill " + pid + " 2>/dev/null; sleep 0.5; kill -9 " + pid + " 2>/dev/null");
             if (jackPid.isNotEmpty())
                 run ("kill " + jackPid + " 2>/dev/null");
+            if (xvfbPid.isNotEmpty())
+                run ("kill " + xvfbPid + " 2>/dev/null");
         }
     };
 }
 
 TEST (StandaloneWindow, ShowsHeaderAndFactoryLayoutAndLightsAClickedKey)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no X server";
     const auto app = findStandalone();
     if (! app.existsAsFile())
         GTEST_SKIP() << "the standalone program is not built";
-    if (! haveTool ("xdotool") || ! haveTool ("import"))
-        GTEST_SKIP() << "xdotool or ImageMagick missing";
+    if (! haveTool ("xdotool") || ! haveTool ("import") || ! haveTool ("Xvfb"))
+        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
 
     const auto artifacts = juce::File (HARMOLUX_BINARY_DIR).getChildFile ("test-artifacts");
     artifacts.createDirectory();
@@ -110,6 +119,16 @@ TEST (StandaloneWindow, ShowsHeaderAndFactoryLayoutAndLightsAClickedKey)
     config.createDirectory();
 
     StandaloneProcess process;
+
+    const auto displayFile = home.getChildFile ("display");
+    process.xvfbPid = run ("Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>" + displayFile.getFullPathName().quoted()
+                           + " >/dev/null 2>&1 & echo $!");
+    for (int attempt = 0; attempt < 50 && displayFile.loadFileAsString().trim().isEmpty(); ++attempt)
+        juce::Thread::sleep (100);
+    const auto displayNumber = displayFile.loadFileAsString().trim();
+    ASSERT_TRUE (displayNumber.isNotEmpty()) << "Xvfb did not start";
+    display = ":" + displayNumber;
+
     const auto jackName = "harmolux-test-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30));
     if (haveTool ("jackd"))
     {
@@ -122,12 +141,12 @@ TEST (StandaloneWindow, ShowsHeaderAndFactoryLayoutAndLightsAClickedKey)
         juce::Thread::sleep (500);
     }
 
-    process.pid = run ("HOME=" + home.getFullPathName().quoted() + " XDG_CONFIG_HOME=" + config.getFullPathName().quoted()
+    process.pid = run ("DISPLAY=" + display + " HOME=" + home.getFullPathName().quoted() + " XDG_CONFIG_HOME=" + config.getFullPathName().quoted()
                        + " JACK_DEFAULT_SERVER=" + jackName + " " + app.getFullPathName().quoted()
                        + " >" + home.getChildFile ("app.log").getFullPathName().quoted() + " 2>&1 & echo $!");
     ASSERT_TRUE (process.pid.isNotEmpty());
 
-    const auto window = run ("timeout 30 xdotool search --sync --onlyvisible --pid " + process.pid + " 2>/dev/null | head -n 1");
+    const auto window = run (onDisplay ("timeout 30 xdotool search --sync --onlyvisible --pid " + process.pid + " 2>/dev/null | head -n 1"));
     ASSERT_TRUE (window.isNotEmpty()) << "no window appeared";
 
     // Wait for the first frames: the header and the keyboard of the factory layout.
@@ -143,6 +162,10 @@ TEST (StandaloneWindow, ShowsHeaderAndFactoryLayoutAndLightsAClickedKey)
 
     ASSERT_TRUE (first.isValid());
     EXPECT_TRUE (hasHeaderMark (first));
+
+    // The program plays on the dummy JACK server: its output ports are there.
+    if (process.jackPid.isNotEmpty() && haveTool ("jack_lsp"))
+        EXPECT_TRUE (run ("JACK_DEFAULT_SERVER=" + jackName + " jack_lsp 2>/dev/null").contains ("Harmolux:"));
     ASSERT_GT (keyboardRow, 0) << "no keyboard in " << artifacts.getChildFile ("standalone-start.png").getFullPathName();
 
     // A point low on a white key near the middle of the keyboard.
@@ -154,7 +177,7 @@ TEST (StandaloneWindow, ShowsHeaderAndFactoryLayoutAndLightsAClickedKey)
     const auto before = first.getPixelAt (x, y);
     ASSERT_TRUE (isKeyWhite (before));
 
-    run ("xdotool mousemove --window " + window + " " + juce::String (x) + " " + juce::String (y) + " mousedown 1");
+    run (onDisplay ("xdotool mousemove --window " + window + " " + juce::String (x) + " " + juce::String (y) + " mousedown 1"));
     juce::Image pressed;
     bool lit = false;
     for (int attempt = 0; attempt < 20 && ! lit; ++attempt)
@@ -163,7 +186,7 @@ TEST (StandaloneWindow, ShowsHeaderAndFactoryLayoutAndLightsAClickedKey)
         pressed = screenshot (window, artifacts.getChildFile ("standalone-key-pressed.png"));
         lit = pressed.isValid() && ! isKeyWhite (pressed.getPixelAt (x, y));
     }
-    run ("xdotool mouseup 1");
+    run (onDisplay ("xdotool mouseup 1"));
 
     ASSERT_TRUE (pressed.isValid());
     const auto after = pressed.getPixelAt (x, y);
