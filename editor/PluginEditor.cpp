@@ -1,18 +1,469 @@
 #include "editor/PluginEditor.h"
+
+#include "editor/StandaloneHooks.h"
 #include "engine/PluginProcessor.h"
+#include "ui/FontRegistry.h"
+#include "ui/LayoutFiles.h"
+#include "ui/ThemePalette.h"
+
+namespace
+{
+    constexpr int frameIntervalMs = 16;
+    constexpr juce::uint32 layoutSaveDelayMs = 500;
+
+    // The aspect constrainer keeps these amounts of a dragged window on screen.
+    constexpr int onScreenTop = 28, onScreenSides = 60;
+}
+
+//==============================================================================
+AudioPluginAudioProcessorEditor::LookInitialiser::LookInitialiser (AudioPluginAudioProcessor& p)
+{
+    applyTheme (p.themeMode, p.accentColour);
+    ThemePalette::globalGlowEnabled = p.glowEnabled;
+    ThemePalette::globalGlowAmount = p.glowAmount;
+
+    if (p.globalFont.isNotEmpty())
+        setInterfaceFontName (p.globalFont);
+}
 
 AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& p)
-    : juce::AudioProcessorEditor (&p), processorRef (p)
+    : juce::AudioProcessorEditor (&p),
+      lookInitialiser (p),
+      processor (p)
 {
-    setResizeLimits (460, 300, 10000, 10000);
-    setSize (1100, 740);
+    setLookAndFeel (&lookAndFeel);
+
+    canvas = std::make_unique<WidgetCanvas> ([this] (const juce::String& typeId) { return buildWidgetByType (typeId); });
+    addAndMakeVisible (*canvas);
+
+    // Installed before any layout is read, so the first layout's size reaches the window.
+    canvas->onLayoutWindowSize = [this] (int w, int h) { applyLayoutWindowSize (w, h); };
+
+    pluginMode = processor.soundSource.load() == SoundSource::hostedPlugin ? 1 : 0;
+    sourceMode = 2;
+
+    // First layout: layout.xml, else the default preset, else the built-in one.
+    seedFactoryPresets();
+    if (! canvas->loadLayoutFile())
+    {
+        const auto defaultName = readDefaultPresetName();
+        if (defaultName.isNotEmpty() && presetExists (defaultName))
+            canvas->loadPreset (defaultName);
+        else
+            canvas->loadDefaultLayout();
+    }
+
+    const auto activeName = readActivePresetName();
+    if (activeName.isNotEmpty() && presetExists (activeName))
+        currentLayoutName = activeName;
+
+    // Stored only: the widgets already built keep their own maps.
+    canvas->colorMapIndex = processor.vizColorMap;
+
+    canvas->onKeyPicked = [this] (int key) { setGlobalKeyIndex (key); };
+    setGlobalKeyIndex (processor.globalKeyIndex >= 0 ? processor.globalKeyIndex
+                                                     : juce::jmax (0, canvas->getFirstOwnKeyIndex()));
+
+    buildHeader();
+
+    setWantsKeyboardFocus (true);
+    setOpaque (true);
+
+    volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    volumeSlider.setRange (0.0, 1.0, 0.01);
+    volumeSlider.setValue (processor.synth.masterGain.load(), juce::dontSendNotification);
+    volumeSlider.onValueChange = [] {};
+    addAndMakeVisible (volumeSlider);
+
+    instrumentButton.setStyle (3);
+    instrumentButton.setCompact();
+    instrumentButton.setShowsDropdownArrow();
+    instrumentButton.onClick = [] {};
+    addChildComponent (instrumentButton);
+
+    setResizable (true, false);
+    setSize (windowWidth, windowHeight);
+    setResizeLimits (EditorLayout::minWidth, EditorLayout::minHeight,
+                     EditorLayout::maxResizeLimit, EditorLayout::maxResizeLimit);
+
+    constructed = true;
+
+
+    // Once per processor, however many editors follow.
+    if (isStandalone() && ! processor.autoUpdater.isInitialised())
+        processor.autoUpdater.initialise();
+
+    startTimer (frameIntervalMs);
 }
 
-AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor() = default;
-
-void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
+AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 {
-    g.fillAll (juce::Colour (0xff101114));
+    stopTimer();
+
+    // Nothing the processor calls later may reach this editor.
+    processor.autoUpdater.onUpdateFound = nullptr;
+    processor.autoUpdater.onNoUpdate = nullptr;
+    processor.autoUpdater.onError = nullptr;
+    processor.sampledInstrument.onLoaded = nullptr;
+    processor.externalInstrument.onScanFinished = nullptr;
+    processor.externalInstrument.onPluginLoaded = nullptr;
+    processor.externalInstrument.onPluginWillUnload = nullptr;
+    processor.externalInstrument.onScanProgress = nullptr;
+
+    if (aspectConstrainerInstalled)
+        if (auto* window = findEnclosingWindow())
+            window->setConstrainer (previousConstrainer);
+
+    // Popped-out widgets live in their own windows; they come home before the canvas goes.
+    if (canvas != nullptr)
+    {
+        canvas->bringAllBack();
+        canvas->onLayoutWindowSize = nullptr;
+        canvas->onKeyPicked = nullptr;
+    }
+
+    setLookAndFeel (nullptr);
 }
 
-void AudioPluginAudioProcessorEditor::resized() {}
+bool AudioPluginAudioProcessorEditor::isStandalone() const
+{
+    return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+void AudioPluginAudioProcessorEditor::buildHeader()
+{
+    sourceSelector.setCompactStyle (true);
+    sourceSelector.setJoinedSegments();
+    sourceSelector.setAccentSelection();
+    for (auto* item : { "MIDI", "AUD", "PLUG" })
+        sourceSelector.addItem (item);
+    sourceSelector.setSelectedIndex (sourceMode, false);
+    sourceSelector.onChange = [] (int) {};
+    addAndMakeVisible (sourceSelector);
+
+    pluginModeSelector.setCompactStyle (true);
+    pluginModeSelector.setJoinedSegments();
+    for (auto* item : { "INT", "EXT" })
+        pluginModeSelector.addItem (item);
+    pluginModeSelector.setSelectedIndex (pluginMode, false);
+    pluginModeSelector.onChange = [] (int) {};
+    addAndMakeVisible (pluginModeSelector);
+
+    // The menus and commands behind these buttons are wired by their own parts of the editor.
+    pluginButton.setStyle (3);
+    pluginButton.setCompact();
+    pluginButton.setShowsDropdownArrow();
+    pluginButton.onClick = [] {};
+    addAndMakeVisible (pluginButton);
+
+    openPluginButton.setStyle (3);
+    openPluginButton.setCompact();
+    openPluginButton.onClick = [] {};
+    addChildComponent (openPluginButton);
+
+    scanButton.setStyle (3);
+    scanButton.setCompact();
+    scanButton.setIcon (12);
+    scanButton.setTooltip ("Rescan plugin folders");
+    scanButton.onClick = [] {};
+    addChildComponent (scanButton);
+
+    for (auto* b : { &midiInButton, &audioButton })
+    {
+        b->setStyle (3);
+        b->setCompact();
+        b->setShowsDropdownArrow();
+        b->setDotColour (EditorLayout::sourceDotColour);
+        b->onClick = [] {};
+        addAndMakeVisible (*b);
+    }
+
+    moreButton.setStyle (3);
+    moreButton.setIcon (16);
+    moreButton.setIconOnly (true);
+    moreButton.setTooltip ("More");
+    moreButton.onClick = [] {};
+    addChildComponent (moreButton);
+
+    layoutButton.setStyle (3);
+    layoutButton.setCompact();
+    layoutButton.setShowsDropdownArrow();
+    layoutButton.onClick = [] {};
+    addAndMakeVisible (layoutButton);
+    refreshLayoutButtons();
+
+    saveButton.setStyle (0);
+    saveButton.setTooltip ("Save layout  (Ctrl-S)");
+    saveButton.onClick = [] {};
+    addChildComponent (saveButton);
+
+    editButton.setStyle (3);
+    editButton.setCompact();
+    editButton.onClick = [] {};
+    addAndMakeVisible (editButton);
+
+    focusButton.setStyle (3);
+    focusButton.setIcon (11);
+    focusButton.onClick = [] {};
+    addAndMakeVisible (focusButton);
+
+    fullScreenButton.setStyle (3);
+    fullScreenButton.setIcon (10);
+    if (isStandalone())
+    {
+        fullScreenButton.onClick = [] {};
+        addAndMakeVisible (fullScreenButton);
+    }
+
+    settingsButton.setStyle (3);
+    settingsButton.setIcon (2);
+    settingsButton.onClick = [] {};
+    addAndMakeVisible (settingsButton);
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (! isStandalone() || windowHooked)
+        return;
+
+    auto* window = findEnclosingWindow();
+    if (window == nullptr)
+        return;
+
+    windowHooked = true;
+
+    auto& shared = getSharedLookAndFeel();
+    if (&window->getLookAndFeel() != &shared)
+        window->setLookAndFeel (&shared);
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&shared);
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i))
+            c->sendLookAndFeelChange();
+
+    if (hideStandaloneOptionsButton != nullptr)
+    {
+        juce::Component::SafePointer<juce::DocumentWindow> safeWindow (window);
+        juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safeEditor (this);
+
+        juce::MessageManager::callAsync ([safeWindow, safeEditor]
+        {
+            if (safeWindow != nullptr && safeEditor != nullptr)
+                safeEditor->optionsButtonHidden = hideStandaloneOptionsButton (*safeWindow);
+
+            if (safeEditor != nullptr)
+                safeEditor->grabKeyboardFocus();
+        });
+    }
+
+    setSize (windowWidth, windowHeight);
+    setAspectRatio (aspectRatio, false);
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::markLayoutChanged()
+{
+    layoutSaveDeadline = juce::Time::getMillisecondCounter() + layoutSaveDelayMs;
+    setLayoutDirty (true);
+}
+
+void AudioPluginAudioProcessorEditor::handleWidgetSettingsChanged()
+{
+    if (canvas != nullptr)
+        canvas->saveLayout();
+
+    setLayoutDirty (true);
+}
+
+void AudioPluginAudioProcessorEditor::setLayoutDirty (bool dirty)
+{
+    if (dirty == layoutDirty)
+        return;
+
+    layoutDirty = dirty;
+    refreshLayoutButtons();
+    repaint();
+}
+
+void AudioPluginAudioProcessorEditor::refreshLayoutButtons()
+{
+    const auto text = (currentLayoutName.isNotEmpty() ? currentLayoutName : juce::String ("Layout")).toUpperCase();
+    if (layoutButton.getButtonText() != text)
+    {
+        layoutButton.setButtonText (text);
+        layoutButton.repaint();
+    }
+
+    saveButton.setVisible (layoutDirty && ! focusApplied);
+    resized();
+}
+
+void AudioPluginAudioProcessorEditor::setGlobalKeyIndex (int keyIndex)
+{
+    processor.globalKeyIndex = keyIndex;
+
+    if (canvas != nullptr)
+        canvas->setGlobalKeyIndex (keyIndex);
+}
+
+void AudioPluginAudioProcessorEditor::refreshLookAndFeel()
+{
+    lookAndFeel.applyPalette();
+    getSharedLookAndFeel().applyPalette();
+    sendLookAndFeelChange();
+    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+        top->sendLookAndFeelChange();
+
+    resized();
+    repaint();
+    if (canvas != nullptr)
+        canvas->repaint();
+}
+
+void AudioPluginAudioProcessorEditor::applyLayoutWindowSize (int width, int height)
+{
+    windowWidth = width;
+    windowHeight = height;
+    lastEditorWidth = width;
+    lastEditorHeight = height;
+
+    if (! constructed)
+        return;
+
+    auto* top = getTopLevelComponent();
+    const auto centre = top->getScreenBounds().getCentre();
+
+    if (auto* window = findEnclosingWindow())
+        window->setSize (juce::jmax (0, width), juce::jmax (0, height + getTitleBarHeight()));
+    else
+        setSize (width, height);
+
+    if (top != this || findEnclosingWindow() != nullptr)
+        top->setTopLeftPosition (centre - juce::Point<int> (top->getWidth() / 2, top->getHeight() / 2));
+
+    keepWindowOnScreen();
+}
+
+//==============================================================================
+juce::DocumentWindow* AudioPluginAudioProcessorEditor::findEnclosingWindow() const
+{
+    return findParentComponentOfClass<juce::DocumentWindow>();
+}
+
+int AudioPluginAudioProcessorEditor::getTitleBarHeight() const
+{
+    if (auto* window = findEnclosingWindow())
+        return juce::jmax (0, window->getHeight() - getHeight());
+
+    return 0;
+}
+
+juce::Rectangle<int> AudioPluginAudioProcessorEditor::getWindowSizeLimits() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect (getScreenBounds());
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+
+    return EditorLayout::getWindowSizeLimits (display != nullptr ? display->userArea : juce::Rectangle<int>());
+}
+
+void AudioPluginAudioProcessorEditor::keepWindowOnScreen()
+{
+    if (! isStandalone())
+        return;
+
+    auto* top = getTopLevelComponent();
+    const auto bounds = top->getBounds();
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect (bounds);
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return;
+
+    const auto position = EditorLayout::keepOnScreen (bounds, display->userArea);
+    if (position != bounds.getPosition())
+        top->setTopLeftPosition (position);
+}
+
+void AudioPluginAudioProcessorEditor::applyWindowSize (int width, int height)
+{
+    const auto size = EditorLayout::clampWindowSize (width, height, getWindowSizeLimits());
+
+    if (auto* window = isStandalone() ? findEnclosingWindow() : nullptr)
+    {
+        window->setBoundsConstrained (window->getBounds().withSize (size.x, size.y + getTitleBarHeight()));
+        keepWindowOnScreen();
+    }
+    else
+    {
+        setSize (size.x, size.y);
+    }
+}
+
+void AudioPluginAudioProcessorEditor::setAspectRatio (double ratio, bool resizeNow)
+{
+    aspectRatio = ratio;
+
+    if (! isStandalone())
+        return;
+
+    auto* window = findEnclosingWindow();
+    if (window == nullptr)
+        return;
+
+    if (ratio <= 0.0)
+    {
+        if (aspectConstrainerInstalled)
+        {
+            window->setConstrainer (previousConstrainer);
+            aspectConstrainerInstalled = false;
+        }
+        return;
+    }
+
+    if (! aspectConstrainerInstalled)
+    {
+        previousConstrainer = window->getConstrainer();
+        aspectConstrainerInstalled = true;
+    }
+
+    aspectConstrainer.titleBarHeight = getTitleBarHeight();
+    aspectConstrainer.setSizeLimits (EditorLayout::minWidth, EditorLayout::minHeight,
+                                     EditorLayout::maxResizeLimit, EditorLayout::maxResizeLimit);
+    aspectConstrainer.setMinimumOnscreenAmounts (onScreenTop, onScreenSides, onScreenSides, onScreenSides);
+    aspectConstrainer.setFixedAspectRatio (ratio);
+    window->setConstrainer (&aspectConstrainer);
+
+    if (resizeNow)
+    {
+        const auto b = window->getBounds();
+        window->setBoundsConstrained (b.withHeight (juce::roundToInt (b.getWidth() / ratio) + aspectConstrainer.titleBarHeight));
+        keepWindowOnScreen();
+    }
+}
+
+void AudioPluginAudioProcessorEditor::ContentAspectConstrainer::checkBounds (
+    juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds, const juce::Rectangle<int>& limits,
+    bool isStretchingTop, bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight)
+{
+    const auto t = juce::jmax (0, titleBarHeight);
+    auto content = bounds.withHeight (juce::jmax (1, bounds.getHeight() - t));
+    const auto previousContent = previousBounds.withHeight (juce::jmax (1, previousBounds.getHeight() - t));
+
+    juce::ComponentBoundsConstrainer::checkBounds (content, previousContent, limits,
+                                                   isStretchingTop, isStretchingLeft, isStretchingBottom, isStretchingRight);
+
+    bounds = content.withHeight (content.getHeight() + t);
+    if (isStretchingTop)
+        bounds.setY (bounds.getY() - t);
+}
+
+HarmoluxLookAndFeel& AudioPluginAudioProcessorEditor::getSharedLookAndFeel()
+{
+    static HarmoluxLookAndFeel shared;
+    return shared;
+}

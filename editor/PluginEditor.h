@@ -1,20 +1,148 @@
 #pragma once
 
+#include "editor/EditorLayout.h"
+#include "ui/HarmoluxLookAndFeel.h"
+#include "ui/Buttons.h"
+#include "ui/WidgetCanvas.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
 
 class AudioPluginAudioProcessor;
 
-class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor
+// The main window of both the standalone program and the plug-in: the header with the source and
+// layout controls, the widget canvas, and the 16 ms frame timer that feeds every widget. It holds
+// a reference to the processor, which outlives it; an editor may come and go many times.
+class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                        public juce::Timer
 {
 public:
     explicit AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor&);
     ~AudioPluginAudioProcessorEditor() override;
 
+    void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void timerCallback() override;
+
+    //==============================================================================
+    // Widget factory and the callbacks it hands to widgets.
+    std::unique_ptr<VizWidget> buildWidgetByType (const juce::String& typeId);
+    bool getSustainForKeyboard() const;
+    void setSustainFromKeyboard (bool on);
+    int getNoteVelocityForPads (int note) const;
+
+    //==============================================================================
+    void markLayoutChanged();
+    void handleWidgetSettingsChanged();
+    void setGlobalKeyIndex (int keyIndex);
+    void refreshLookAndFeel();
+    void applyLayoutWindowSize (int width, int height);
+    void setLayoutDirty (bool dirty);
+    void refreshLayoutButtons();
+
+    juce::DocumentWindow* findEnclosingWindow() const;
+    int getTitleBarHeight() const;
+    juce::Rectangle<int> getWindowSizeLimits() const;
+    void keepWindowOnScreen();
+    void applyWindowSize (int width, int height);
+    void setAspectRatio (double ratio, bool resizeNow);
+
+    int getWordmarkWidth() const;
+    void setChromeVisible (bool show);
+    void renderBackdropImage (float scale);
+    void clearStandaloneDeviceInputs();
+
+    static HarmoluxLookAndFeel& getSharedLookAndFeel();
+
+    // The aspect ratio holds between the window's width and the height of its content.
+    class ContentAspectConstrainer : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                          const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                          bool isStretchingBottom, bool isStretchingRight) override;
+
+        int titleBarHeight = 0;
+    };
+
+    //==============================================================================
+    // Read by tests and by the other editor parts.
+    WidgetCanvas* getCanvas() const noexcept { return canvas.get(); }
+    bool isLayoutDirty() const noexcept { return layoutDirty; }
+    int getSourceMode() const noexcept { return sourceMode; }
+    int getPluginMode() const noexcept { return pluginMode; }
+    const juce::String& getCurrentLayoutName() const noexcept { return currentLayoutName; }
+    juce::Rectangle<int> getHeaderArea() const noexcept { return headerArea; }
+    bool isCompactSources() const noexcept { return compactSources; }
 
 private:
-    AudioPluginAudioProcessor& processorRef;
+    // Runs before the look and feel is built, so that it is made from this processor's theme.
+    struct LookInitialiser
+    {
+        explicit LookInitialiser (AudioPluginAudioProcessor&);
+    };
+
+    void buildHeader();
+    void applyHeaderLooks (const EditorLayout::HeaderLooks&);
+    juce::Font getWordmarkFont() const;
+    bool isStandalone() const;
+
+    juce::String noteFont;
+    int uiSize = 1;
+    float uiScale = 1.0f;
+    LookInitialiser lookInitialiser;
+    HarmoluxLookAndFeel lookAndFeel;
+    AudioPluginAudioProcessor& processor;
+
+    SegmentedControl sourceSelector, pluginModeSelector;
+    juce::Slider volumeSlider;
+    IconTextButton instrumentButton { "" }, pluginButton { "" }, openPluginButton { "Open" }, scanButton { "Scan" },
+                   midiInButton { "MIDI in" }, audioButton { "Audio" }, moreButton { "" };
+    int scanDone = 0, scanTotal = 0, lastPluginTypeCount = -1;
+    int sourceMode = 2;
+    int pluginMode = 1;
+    IconTextButton layoutButton { "Layout" }, saveButton { "Save" }, editButton { "EDIT" },
+                   settingsButton { "" }, fullScreenButton { "" }, focusButton { "" };
+    bool focusApplied = false, focusMode = false, fullScreenShown = false, layoutDirty = false;
+    juce::String currentLayoutName;
+    bool paletteVisible = false;
+    int lastNoteOnCount = 0, midiLitTicks = 0;
+    int lastClipSeconds = -1;
+    bool lastRecording = false, lastVideoRecording = false;
+    juce::uint32 recordStartMs = 0;
+    bool updateAvailable = false;
+    bool firstBlockSeen = false, inputsCleared = false;
+    int ticksWithoutAudio = 0, inputClearRetries = 0, midiScanTicks = 0;
+    juce::uint32 layoutSaveDeadline = 0;
+    double aspectRatio = 0.0;
+    ContentAspectConstrainer aspectConstrainer;
+    juce::ComponentBoundsConstrainer* previousConstrainer = nullptr;
+    bool aspectConstrainerInstalled = false;
+    juce::StringArray knownMidiInputs;
+    std::unique_ptr<WidgetCanvas> canvas;
+
+    juce::Image backdropSource;
+    juce::String backdropPath;
+    juce::Image backdropImage;
+    struct BackdropKey
+    {
+        juce::Rectangle<int> bounds;
+        int fit = -1;
+        float dim = -1.0f;
+        float scale = 0.0f;
+    } backdropKeyBounds;
+
+    juce::Rectangle<int> headerArea, editBarArea, statusBarArea;
+    std::vector<int> lastHeldNotes;
+    bool windowHooked = false, optionsButtonHidden = false;
+    int windowWidth = EditorLayout::defaultWidth, windowHeight = EditorLayout::defaultHeight;
+    bool constructed = false;
+    bool sizeSettled = false;
+    int lastEditorWidth = 0, lastEditorHeight = 0;
+    bool compactSources = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessorEditor)
 };

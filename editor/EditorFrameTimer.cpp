@@ -1,0 +1,133 @@
+// The editor's 16 ms frame clock: it feeds every widget, saves the layout when its deadline has
+// passed, and in the standalone keeps the main audio device output-only and MIDI inputs enabled.
+#include "editor/PluginEditor.h"
+
+#include "editor/StandaloneHooks.h"
+#include "engine/PluginProcessor.h"
+#include "theory/MusicState.h"
+
+namespace
+{
+    // Frame ticks between the standalone's device checks.
+    constexpr int inputClearRetryTicks = 48;
+    constexpr int maxInputClearRetries = 3;
+    constexpr int midiScanInterval = 60;
+    constexpr int midiLitTickCount = 9;
+}
+
+void AudioPluginAudioProcessorEditor::clearStandaloneDeviceInputs()
+{
+    if (getStandaloneDeviceManager == nullptr)
+        return;
+
+    auto* deviceManager = getStandaloneDeviceManager();
+    if (deviceManager == nullptr)
+        return;
+
+    auto setup = deviceManager->getAudioDeviceSetup();
+    if (setup.inputDeviceName.isEmpty())
+        return;
+
+    // Audio input reaches the program through its own input tap, never the main device.
+    setup.inputDeviceName = {};
+    setup.inputChannels.clear();
+    setup.useDefaultInputChannels = false;
+    deviceManager->setAudioDeviceSetup (setup, true);
+}
+
+void AudioPluginAudioProcessorEditor::timerCallback()
+{
+    const auto standalone = isStandalone();
+
+    // The size the window shows on the first frame is the layout's own; from now on a new size
+    // is the user's.
+    if (! sizeSettled)
+    {
+        sizeSettled = true;
+        lastEditorWidth = getWidth();
+        lastEditorHeight = getHeight();
+    }
+
+    if (standalone)
+    {
+        if (! inputsCleared)
+        {
+            inputsCleared = true;
+            clearStandaloneDeviceInputs();
+        }
+
+        if (! firstBlockSeen)
+        {
+            if (processor.blockCounter.load (std::memory_order_relaxed) != 0)
+            {
+                firstBlockSeen = true;
+            }
+            else if (++ticksWithoutAudio % inputClearRetryTicks == 0 && inputClearRetries < maxInputClearRetries)
+            {
+                ++inputClearRetries;
+                clearStandaloneDeviceInputs();
+            }
+        }
+    }
+
+    if (layoutSaveDeadline != 0 && juce::Time::getMillisecondCounter() >= layoutSaveDeadline)
+    {
+        layoutSaveDeadline = 0;
+        if (canvas != nullptr)
+            canvas->saveLayout();
+    }
+
+    if (standalone && ! optionsButtonHidden && hideStandaloneOptionsButton != nullptr)
+        if (auto* top = getTopLevelComponent())
+            optionsButtonHidden = hideStandaloneOptionsButton (*top);
+
+    if (standalone && ++midiScanTicks % midiScanInterval == 0 && getStandaloneDeviceManager != nullptr)
+    {
+        if (auto* deviceManager = getStandaloneDeviceManager())
+        {
+            const auto devices = juce::MidiInput::getAvailableDevices();
+
+            for (int i = knownMidiInputs.size(); --i >= 0;)
+            {
+                const auto id = knownMidiInputs[i];
+                const auto stillThere = std::any_of (devices.begin(), devices.end(),
+                                                     [&id] (const juce::MidiDeviceInfo& d) { return d.identifier == id; });
+                if (! stillThere)
+                    knownMidiInputs.remove (i);
+            }
+
+            for (const auto& device : devices)
+            {
+                if (knownMidiInputs.contains (device.identifier))
+                    continue;
+
+                // A device that comes back is re-opened even when the manager still lists it as enabled.
+                if (deviceManager->isMidiInputDeviceEnabled (device.identifier))
+                    deviceManager->setMidiInputDeviceEnabled (device.identifier, false);
+                deviceManager->setMidiInputDeviceEnabled (device.identifier, true);
+                knownMidiInputs.add (device.identifier);
+            }
+        }
+    }
+
+    if (canvas != nullptr)
+        canvas->refreshShowingWidgets();
+
+    // The MIDI-in indicator: lit on the tick that sees new note-ons and the seven after it.
+    const auto noteOns = processor.noteOnCounter.load (std::memory_order_relaxed);
+    if (noteOns != lastNoteOnCount)
+    {
+        lastNoteOnCount = noteOns;
+        midiLitTicks = midiLitTickCount;
+    }
+    if (midiLitTicks > 0)
+        --midiLitTicks;
+
+    const auto held = processor.getHeldNotes();
+    if (held != lastHeldNotes)
+    {
+        lastHeldNotes = held;
+        if (canvas != nullptr)
+            canvas->broadcastMusicState (makeMusicState (held));
+    }
+}
