@@ -64,6 +64,18 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     setGlobalKeyIndex (processor.globalKeyIndex >= 0 ? processor.globalKeyIndex
                                                      : juce::jmax (0, canvas->getFirstOwnKeyIndex()));
 
+    canvas->onEditModeChanged = [this] (bool editing) { handleEditModeChanged (editing); };
+    canvas->onLayoutEdited = [this] { handleLayoutEdited(); };
+    canvas->onWidgetSelected = [this] (VizWidget* w, const juce::String& type, const juce::String& font)
+    {
+        handleWidgetSelected (w, type, font);
+    };
+    canvas->onWidgetOptionsRequested = [this] (VizWidget* w, const juce::String& type, const juce::String& font)
+    {
+        toggleWidgetOptions (w, type, font);
+    };
+    canvas->onSelectionCleared = [this] { closeWidgetOptions(); };
+
     buildHeader();
 
     setWantsKeyboardFocus (true);
@@ -121,6 +133,11 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
         canvas->bringAllBack();
         canvas->onLayoutWindowSize = nullptr;
         canvas->onKeyPicked = nullptr;
+        canvas->onEditModeChanged = nullptr;
+        canvas->onLayoutEdited = nullptr;
+        canvas->onWidgetSelected = nullptr;
+        canvas->onWidgetOptionsRequested = nullptr;
+        canvas->onSelectionCleared = nullptr;
     }
 
     setLookAndFeel (nullptr);
@@ -200,7 +217,7 @@ void AudioPluginAudioProcessorEditor::buildHeader()
 
     editButton.setStyle (3);
     editButton.setCompact();
-    editButton.onClick = [] {};
+    editButton.onClick = [this] { toggleEditMode(); };
     addAndMakeVisible (editButton);
 
     focusButton.setStyle (3);

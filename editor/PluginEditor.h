@@ -43,6 +43,16 @@ public:
     void setLayoutDirty (bool dirty);
     void refreshLayoutButtons();
 
+    //==============================================================================
+    // The canvas's callbacks and the EDIT button (EditorCanvasWiring.cpp).
+    void toggleEditMode();
+    void handleEditModeChanged (bool editing);
+    void handleLayoutEdited();
+    void handleWidgetSelected (VizWidget* widget, const juce::String& typeId, const juce::String& fontName);
+    void toggleWidgetOptions (VizWidget* widget, const juce::String& typeId, const juce::String& fontName);
+    void closeWidgetOptions();
+    void setPaletteVisible (bool show);
+
     juce::DocumentWindow* findEnclosingWindow() const;
     int getTitleBarHeight() const;
     juce::Rectangle<int> getWindowSizeLimits() const;
@@ -71,6 +81,9 @@ public:
     //==============================================================================
     // Read by tests and by the other editor parts.
     WidgetCanvas* getCanvas() const noexcept { return canvas.get(); }
+    IconTextButton& getEditButton() noexcept { return editButton; }
+    IconTextButton& getSaveButton() noexcept { return saveButton; }
+    IconTextButton& getLayoutButton() noexcept { return layoutButton; }
     bool isLayoutDirty() const noexcept { return layoutDirty; }
     int getSourceMode() const noexcept { return sourceMode; }
     int getPluginMode() const noexcept { return pluginMode; }
