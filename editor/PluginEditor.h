@@ -24,6 +24,7 @@ public:
 
     void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
     void timerCallback() override;
 

@@ -86,3 +86,71 @@ TEST_F (EditorWiringTest, KeyPickedOnTheCanvasBecomesTheGlobalKey)
     EXPECT_EQ (processor.globalKeyIndex, 9);
     EXPECT_EQ (canvas->globalKeyIndex, 9);
 }
+
+namespace
+{
+    juce::KeyPress keyOf (int code, int mods = 0)
+    {
+        return juce::KeyPress (code, juce::ModifierKeys (mods), 0);
+    }
+
+    constexpr int ctrl = juce::ModifierKeys::ctrlModifier;
+    constexpr int shift = juce::ModifierKeys::shiftModifier;
+}
+
+TEST_F (EditorWiringTest, EditModeShortcutsActOnTheCanvas)
+{
+    showWidgets ({ "chordName", "keyboard", "chordName" });
+    canvas->setEditMode (true);
+
+    EXPECT_TRUE (editor->keyPressed (keyOf ('a', ctrl)));
+    EXPECT_EQ (canvas->selection.size(), 3);
+    for (auto* f : canvas->frames)
+        EXPECT_TRUE (f->selected);
+
+    EXPECT_TRUE (editor->keyPressed (keyOf (juce::KeyPress::deleteKey)));
+    EXPECT_EQ (canvas->frames.size(), 0);
+
+    EXPECT_TRUE (editor->keyPressed (keyOf ('Z', ctrl)));
+    EXPECT_EQ (canvas->frames.size(), 3);
+
+    EXPECT_TRUE (editor->keyPressed (keyOf ('z', ctrl | shift)));
+    EXPECT_EQ (canvas->frames.size(), 0);
+
+    EXPECT_TRUE (editor->keyPressed (keyOf ('z', ctrl)));
+    ASSERT_EQ (canvas->frames.size(), 3);
+
+    // Backspace removes the selection like Delete; with a modifier neither is a shortcut.
+    canvas->selectOnly (canvas->frames[1]);
+    EXPECT_FALSE (editor->keyPressed (keyOf (juce::KeyPress::backspaceKey, shift)));
+    EXPECT_FALSE (editor->keyPressed (keyOf (juce::KeyPress::deleteKey, ctrl)));
+    EXPECT_EQ (canvas->frames.size(), 3);
+    EXPECT_TRUE (editor->keyPressed (keyOf (juce::KeyPress::backspaceKey)));
+    EXPECT_EQ (canvas->frames.size(), 2);
+}
+
+TEST_F (EditorWiringTest, ShortcutsOutsideEditModeLeaveTheCanvasAlone)
+{
+    showWidgets ({ "chordName", "keyboard" });
+    canvas->selectOnly (canvas->frames[0]);
+
+    for (const auto& key : { keyOf (juce::KeyPress::deleteKey), keyOf (juce::KeyPress::backspaceKey),
+                             keyOf ('a', ctrl), keyOf ('z', ctrl), keyOf ('z', ctrl | shift), keyOf ('y', ctrl) })
+        EXPECT_FALSE (editor->keyPressed (key)) << key.getTextDescription();
+
+    EXPECT_EQ (canvas->frames.size(), 2);
+    EXPECT_EQ (canvas->selection.size(), 1);
+}
+
+TEST_F (EditorWiringTest, UndoWithAnEmptyHistoryIsConsumedAndChangesNothing)
+{
+    showWidgets ({ "chordName" });
+    canvas->undoStack.clear();
+    canvas->redoStack.clear();
+    canvas->setEditMode (true);
+
+    EXPECT_TRUE (editor->keyPressed (keyOf ('z', ctrl)));
+    EXPECT_TRUE (editor->keyPressed (keyOf ('z', ctrl | shift)));
+    EXPECT_EQ (canvas->frames.size(), 1);
+    EXPECT_FALSE (editor->isLayoutDirty());
+}
