@@ -36,8 +36,10 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     canvas = std::make_unique<WidgetCanvas> ([this] (const juce::String& typeId) { return buildWidgetByType (typeId); });
     addAndMakeVisible (*canvas);
 
-    // Installed before any layout is read, so the first layout's size reaches the window.
+    // Installed before any layout is read, so that the first layout's size and look reach the editor.
     canvas->onLayoutWindowSize = [this] (int w, int h) { applyLayoutWindowSize (w, h); };
+    canvas->writeExtraAttributes = [this] (juce::XmlElement& root, bool forFile) { writeLayoutExtras (root, forFile); };
+    canvas->readExtraAttributes = [this] (juce::XmlElement& root) { readLayoutExtras (root); };
 
     pluginMode = processor.soundSource.load() == SoundSource::hostedPlugin ? 1 : 0;
     sourceMode = 2;
@@ -132,6 +134,8 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     {
         canvas->bringAllBack();
         canvas->onLayoutWindowSize = nullptr;
+        canvas->writeExtraAttributes = nullptr;
+        canvas->readExtraAttributes = nullptr;
         canvas->onKeyPicked = nullptr;
         canvas->onEditModeChanged = nullptr;
         canvas->onLayoutEdited = nullptr;

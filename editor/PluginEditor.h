@@ -2,6 +2,7 @@
 
 #include "editor/EditorLayout.h"
 #include "ui/HarmoluxLookAndFeel.h"
+#include "ui/LayoutFiles.h"
 #include "ui/Buttons.h"
 #include "ui/WidgetCanvas.h"
 
@@ -54,6 +55,13 @@ public:
     void closeWidgetOptions();
     void setPaletteVisible (bool show);
 
+    //==============================================================================
+    // The editor's attributes in layout documents (EditorLayoutExtras.cpp).
+    void writeLayoutExtras (juce::XmlElement& root, bool forFile);
+    void readLayoutExtras (juce::XmlElement& root);
+    LayoutLook getCurrentLayoutLook() const;
+    LayoutAudio getCurrentLayoutAudio() const;
+
     juce::DocumentWindow* findEnclosingWindow() const;
     int getTitleBarHeight() const;
     juce::Rectangle<int> getWindowSizeLimits() const;
@@ -91,6 +99,10 @@ public:
     const juce::String& getCurrentLayoutName() const noexcept { return currentLayoutName; }
     juce::Rectangle<int> getHeaderArea() const noexcept { return headerArea; }
     bool isCompactSources() const noexcept { return compactSources; }
+    const juce::String& getNoteFont() const noexcept { return noteFont; }
+    int getUiSize() const noexcept { return uiSize; }
+    float getUiScale() const noexcept { return uiScale; }
+    double getAspectRatio() const noexcept { return aspectRatio; }
 
 private:
     // Runs before the look and feel is built, so that it is made from this processor's theme.
@@ -103,6 +115,8 @@ private:
     void applyHeaderLooks (const EditorLayout::HeaderLooks&);
     juce::Font getWordmarkFont() const;
     bool isStandalone() const;
+    void readLayoutAudioElement (const juce::XmlElement& audioElement);
+    void showSourceModes();
 
     juce::String noteFont;
     int uiSize = 1;

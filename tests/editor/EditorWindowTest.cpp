@@ -86,6 +86,9 @@ TEST_F (EditorBackdropTest, FittedPictureIsDimmedAndItsBarsAreNot)
 
 TEST_F (EditorBackdropTest, HeaderShowsTheMarkAndTheSavedLookIsUsed)
 {
+    // No layout carries a look here (a layout's look would win over the processor's): the
+    // factory presets are taken as seeded already and there is no layout.xml.
+    ASSERT_TRUE (writeTextFileSafely (getFactorySeededMarkerFile(), "1"));
     processor.accentColour = 0xFF3366FF;
     AudioPluginAudioProcessorEditor editor (processor);
     editor.setSize (1100, 740);
