@@ -260,6 +260,12 @@ void AudioPluginAudioProcessorEditor::resized()
         canvas->layoutWindowHeight = h;
     }
 
+    if (promptDialog.isVisible())
+    {
+        promptDialog.setBounds (getLocalBounds());
+        promptDialog.toFront (true);
+    }
+
     // A new size is a change of the layout, unless a loaded layout asked for it. Until the first
     // frame the window that takes the editor in (the standalone's, a host's) passes it through
     // interim sizes; those are not the user's.

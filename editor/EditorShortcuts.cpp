@@ -1,4 +1,4 @@
-// The editor's keyboard shortcuts for arranging the canvas.
+// The editor's keyboard shortcuts for saving and arranging the canvas.
 #include "editor/PluginEditor.h"
 
 namespace
@@ -14,6 +14,13 @@ bool AudioPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
     const auto plain = ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown());
+
+    // Saving works in every mode, also while the Save button is hidden.
+    if (mods.isCtrlDown() && isLetter (key, 'S'))
+    {
+        saveLayoutChanges();
+        return true;
+    }
 
     // Arranging shortcuts act only in edit mode, where the selection is visible.
     if (canvas != nullptr && canvas->isEditMode())

@@ -83,6 +83,8 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     setWantsKeyboardFocus (true);
     setOpaque (true);
 
+    addChildComponent (promptDialog);
+
     volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     volumeSlider.setRange (0.0, 1.0, 0.01);
@@ -210,13 +212,13 @@ void AudioPluginAudioProcessorEditor::buildHeader()
     layoutButton.setStyle (3);
     layoutButton.setCompact();
     layoutButton.setShowsDropdownArrow();
-    layoutButton.onClick = [] {};
+    layoutButton.onClick = [this] { showLayoutsMenu(); };
     addAndMakeVisible (layoutButton);
     refreshLayoutButtons();
 
     saveButton.setStyle (0);
     saveButton.setTooltip ("Save layout  (Ctrl-S)");
-    saveButton.onClick = [] {};
+    saveButton.onClick = [this] { saveLayoutChanges(); };
     addChildComponent (saveButton);
 
     editButton.setStyle (3);

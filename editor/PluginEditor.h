@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorLayout.h"
+#include "editor/PromptDialog.h"
 #include "ui/HarmoluxLookAndFeel.h"
 #include "ui/LayoutFiles.h"
 #include "ui/Buttons.h"
@@ -8,6 +9,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,6 +64,19 @@ public:
     LayoutLook getCurrentLayoutLook() const;
     LayoutAudio getCurrentLayoutAudio() const;
 
+    //==============================================================================
+    // The layouts menu, the Save command and the naming prompts (EditorLayoutsMenu.cpp).
+    juce::PopupMenu createLayoutsMenu (const juce::StringArray& presetNames) const;
+    void showLayoutsMenu();
+    // presetNames: the list the menu was built from.
+    void handleLayoutsMenuResult (int id, const juce::StringArray& presetNames);
+    void saveLayoutChanges();
+    void promptSaveLayoutAs (const juce::String& initialName);
+    void saveLayoutAs (const juce::String& name);
+    void promptRenameLayout();
+    void renameLayoutTo (const juce::String& oldName, const juce::String& newName);
+    void setCurrentLayoutName (const juce::String& name);
+
     juce::DocumentWindow* findEnclosingWindow() const;
     int getTitleBarHeight() const;
     juce::Rectangle<int> getWindowSizeLimits() const;
@@ -93,6 +108,7 @@ public:
     IconTextButton& getEditButton() noexcept { return editButton; }
     IconTextButton& getSaveButton() noexcept { return saveButton; }
     IconTextButton& getLayoutButton() noexcept { return layoutButton; }
+    PromptDialog& getPromptDialog() noexcept { return promptDialog; }
     bool isLayoutDirty() const noexcept { return layoutDirty; }
     int getSourceMode() const noexcept { return sourceMode; }
     int getPluginMode() const noexcept { return pluginMode; }
@@ -117,6 +133,11 @@ private:
     bool isStandalone() const;
     void readLayoutAudioElement (const juce::XmlElement& audioElement);
     void showSourceModes();
+    void startNewLayout();
+    void showLayoutPrompt (const juce::String& title, const juce::String& message, const juce::String& text,
+                           const juce::String& acceptText, std::function<void (const juce::String&)> submit);
+    void writeLayoutAsConfirmed (const juce::String& name, const juce::String& editedName);
+    void writeLayoutAs (const juce::String& name);
 
     juce::String noteFont;
     int uiSize = 1;
@@ -136,6 +157,7 @@ private:
                    settingsButton { "" }, fullScreenButton { "" }, focusButton { "" };
     bool focusApplied = false, focusMode = false, fullScreenShown = false, layoutDirty = false;
     juce::String currentLayoutName;
+    PromptDialog promptDialog;
     bool paletteVisible = false;
     int lastNoteOnCount = 0, midiLitTicks = 0;
     int lastClipSeconds = -1;

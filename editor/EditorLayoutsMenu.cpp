@@ -1,0 +1,278 @@
+// The Layout button's menu, the Save command and the prompts that name a layout: switching,
+// saving, renaming, duplicating, deleting presets and starting a new layout.
+#include "editor/PluginEditor.h"
+
+#include "ui/LayoutFiles.h"
+
+namespace
+{
+    namespace MenuId
+    {
+        enum : int
+        {
+            saveChanges = 1,
+            saveAsNew = 2,
+            rename = 3,
+            duplicate = 4,
+            toggleDefault = 5,
+            deleteLayout = 6,
+            newLayout = 7,
+            bringAllBack = 8,
+            firstPreset = 1000
+        };
+    }
+
+    const char* const defaultSuffix = "   (default)";
+}
+
+juce::PopupMenu AudioPluginAudioProcessorEditor::createLayoutsMenu (const juce::StringArray& names) const
+{
+    const auto defaultName = readDefaultPresetName();
+    const auto named = currentLayoutName.isNotEmpty();
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Your layouts");
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        const auto& name = names[i];
+        menu.addItem (MenuId::firstPreset + i, name == defaultName ? name + defaultSuffix : name,
+                      true, name == currentLayoutName);
+    }
+
+    menu.addSeparator();
+    menu.addItem (MenuId::newLayout, "New layout");
+    menu.addItem (MenuId::saveChanges, "Save changes", layoutDirty && named);
+    menu.addItem (MenuId::saveAsNew, "Save as new...");
+    menu.addItem (MenuId::rename, "Rename...", named);
+    menu.addItem (MenuId::duplicate, "Duplicate", named);
+    menu.addItem (MenuId::toggleDefault, named && currentLayoutName == defaultName ? "Unset as default" : "Set as default",
+                  named);
+    menu.addSeparator();
+    menu.addItem (MenuId::deleteLayout, "Delete layout", named);
+    menu.addSeparator();
+    menu.addItem (MenuId::bringAllBack, "Bring all back", canvas != nullptr && canvas->hasPopOuts());
+    return menu;
+}
+
+void AudioPluginAudioProcessorEditor::showLayoutsMenu()
+{
+    // The result acts on the names as they were when the menu opened.
+    const auto names = listPresetNames();
+    juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
+
+    createLayoutsMenu (names).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&layoutButton),
+                                             [safe, names] (int id)
+                                             {
+                                                 if (safe != nullptr)
+                                                     safe->handleLayoutsMenuResult (id, names);
+                                             });
+}
+
+void AudioPluginAudioProcessorEditor::handleLayoutsMenuResult (int id, const juce::StringArray& names)
+{
+    if (id >= MenuId::firstPreset)
+    {
+        const auto index = id - MenuId::firstPreset;
+        if (index >= names.size())
+            return;
+
+        // An unreadable preset leaves the canvas as it was; the name still becomes current.
+        if (canvas != nullptr)
+            canvas->loadPreset (names[index]);
+        setLayoutDirty (false);
+        setCurrentLayoutName (names[index]);
+        return;
+    }
+
+    const auto named = currentLayoutName.isNotEmpty();
+
+    switch (id)
+    {
+        case MenuId::saveChanges:
+            if (named)
+                saveLayoutChanges();
+            break;
+
+        case MenuId::saveAsNew:
+            promptSaveLayoutAs ({});
+            break;
+
+        case MenuId::rename:
+            promptRenameLayout();
+            break;
+
+        case MenuId::duplicate:
+            if (named)
+                promptSaveLayoutAs (currentLayoutName + " copy");
+            break;
+
+        case MenuId::toggleDefault:
+            // Without a current name there is nothing to set, and the default must not be lost.
+            if (named)
+            {
+                writeDefaultPresetName (currentLayoutName == readDefaultPresetName() ? juce::String() : currentLayoutName);
+                refreshLayoutButtons();
+            }
+            break;
+
+        case MenuId::deleteLayout:
+            if (named)
+            {
+                // Also forgets the name as the default and the active preset.
+                deletePreset (currentLayoutName);
+                if (canvas != nullptr)
+                    canvas->loadDefaultLayout();
+                setLayoutDirty (false);
+                setCurrentLayoutName ({});
+            }
+            break;
+
+        case MenuId::newLayout:
+            startNewLayout();
+            break;
+
+        case MenuId::bringAllBack:
+            if (canvas != nullptr)
+                canvas->bringAllBack();
+            break;
+
+        default:
+            break;
+    }
+}
+
+void AudioPluginAudioProcessorEditor::startNewLayout()
+{
+    if (canvas != nullptr)
+    {
+        canvas->clearWidgets();
+
+        // The new layout starts with the default preset's look where one is named.
+        if (const auto defaultName = readDefaultPresetName(); defaultName.isNotEmpty())
+            canvas->applyPresetLook (defaultName);
+
+        canvas->repaint();
+        canvas->saveLayout();
+    }
+
+    setLayoutDirty (false);
+    currentLayoutName = {};
+    writeActivePresetName ({});
+    refreshLayoutButtons();
+}
+
+void AudioPluginAudioProcessorEditor::saveLayoutChanges()
+{
+    if (currentLayoutName.isEmpty())
+    {
+        promptSaveLayoutAs ({});
+        return;
+    }
+
+    // A write that failed leaves the changes marked unsaved.
+    if (canvas != nullptr && canvas->savePreset (currentLayoutName))
+        setLayoutDirty (false);
+}
+
+void AudioPluginAudioProcessorEditor::showLayoutPrompt (const juce::String& title, const juce::String& message,
+                                                        const juce::String& text, const juce::String& acceptText,
+                                                        std::function<void (const juce::String&)> submit)
+{
+    promptDialog.onSubmit = std::move (submit);
+    promptDialog.onCancel = nullptr;
+    promptDialog.show (title, message, text, acceptText);
+    promptDialog.setBounds (getLocalBounds());
+    promptDialog.toFront (true);
+}
+
+void AudioPluginAudioProcessorEditor::promptSaveLayoutAs (const juce::String& initialName)
+{
+    showLayoutPrompt ("Save Layout As", "Name this layout", initialName.isEmpty() ? juce::String ("My Layout") : initialName,
+                      "Save", [this] (const juce::String& name) { saveLayoutAs (name); });
+}
+
+void AudioPluginAudioProcessorEditor::saveLayoutAs (const juce::String& name)
+{
+    if (name.trim().isEmpty())
+        return;
+
+    const auto check = checkPresetName (name);
+    if (! check.isValid())
+    {
+        // The prompt comes back with the reason and the text as typed.
+        showLayoutPrompt ("Save Layout As", check.error, name, "Save",
+                          [this] (const juce::String& again) { saveLayoutAs (again); });
+        return;
+    }
+
+    writeLayoutAsConfirmed (check.name, currentLayoutName);
+}
+
+void AudioPluginAudioProcessorEditor::promptRenameLayout()
+{
+    if (currentLayoutName.isEmpty())
+        return;
+
+    const auto oldName = currentLayoutName;
+    showLayoutPrompt ("Rename Layout", "New name for this layout", oldName, "Rename",
+                      [this, oldName] (const juce::String& newName) { renameLayoutTo (oldName, newName); });
+}
+
+void AudioPluginAudioProcessorEditor::renameLayoutTo (const juce::String& oldName, const juce::String& newName)
+{
+    if (newName.trim().isEmpty() || newName == oldName)
+        return;
+
+    const auto check = checkPresetName (newName);
+    if (! check.isValid())
+    {
+        showLayoutPrompt ("Rename Layout", check.error, newName, "Rename",
+                          [this, oldName] (const juce::String& again) { renameLayoutTo (oldName, again); });
+        return;
+    }
+
+    if (check.name == normalisePresetName (oldName))
+        return;
+
+    // The old preset stays, and so does the default's name.
+    writeLayoutAsConfirmed (check.name, oldName);
+}
+
+void AudioPluginAudioProcessorEditor::writeLayoutAsConfirmed (const juce::String& name, const juce::String& editedName)
+{
+    if (! presetSaveNeedsConfirmation (name, editedName))
+    {
+        writeLayoutAs (name);
+        return;
+    }
+
+    // Another preset of that name would be lost: ask first.
+    promptDialog.onAcknowledge = [this, name] { writeLayoutAs (name); };
+    promptDialog.onDismiss = nullptr;
+    promptDialog.showMessage ("Replace layout?",
+                              "A layout named \"" + name + "\" already exists. Saving replaces it.",
+                              "Replace", "Cancel");
+    promptDialog.setBounds (getLocalBounds());
+    promptDialog.toFront (true);
+}
+
+void AudioPluginAudioProcessorEditor::writeLayoutAs (const juce::String& name)
+{
+    if (canvas == nullptr || ! canvas->savePreset (name))
+        return;
+
+    setLayoutDirty (false);
+    setCurrentLayoutName (name);
+}
+
+void AudioPluginAudioProcessorEditor::setCurrentLayoutName (const juce::String& name)
+{
+    currentLayoutName = name;
+
+    // The next start opens the same preset.
+    if (canvas != nullptr)
+        writeActivePresetName (name);
+
+    refreshLayoutButtons();
+}
