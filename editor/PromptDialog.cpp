@@ -27,13 +27,11 @@ namespace
 PromptDialog::PromptDialog()
 {
     title.setJustificationType (juce::Justification::centred);
-    title.setColour (juce::Label::textColourId, ThemePalette::text);
     title.setFont (interfaceFont (17.0f, 600));
     title.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (title);
 
     message.setJustificationType (juce::Justification::centred);
-    message.setColour (juce::Label::textColourId, ThemePalette::textSecondary);
     message.setFont (interfaceFont (13.0f, 400));
     message.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (message);
@@ -41,10 +39,6 @@ PromptDialog::PromptDialog()
     textField.setJustification (juce::Justification::centredLeft);
     textField.setFont (interfaceFont (14.0f, 400));
     textField.setIndents (10, 8);
-    textField.setColour (juce::TextEditor::backgroundColourId, ThemePalette::fieldBackground);
-    textField.setColour (juce::TextEditor::outlineColourId, ThemePalette::fieldOutline);
-    textField.setColour (juce::TextEditor::focusedOutlineColourId, ThemePalette::accent);
-    textField.setColour (juce::TextEditor::textColourId, ThemePalette::text);
     textField.onReturnKey = [this] { accept(); };
     textField.onEscapeKey = [this] { dismiss(); };
     addAndMakeVisible (textField);
@@ -57,9 +51,27 @@ PromptDialog::PromptDialog()
     acceptButton.onClick = [this] { accept(); };
     addAndMakeVisible (acceptButton);
 
+    applyPaletteColours();
     setInterceptsMouseClicks (true, true);
     setWantsKeyboardFocus (true);
     setVisible (false);
+}
+
+void PromptDialog::applyPaletteColours()
+{
+    title.setColour (juce::Label::textColourId, ThemePalette::text);
+    message.setColour (juce::Label::textColourId, ThemePalette::textSecondary);
+    textField.setColour (juce::TextEditor::backgroundColourId, ThemePalette::fieldBackground);
+    textField.setColour (juce::TextEditor::outlineColourId, ThemePalette::fieldOutline);
+    textField.setColour (juce::TextEditor::focusedOutlineColourId, ThemePalette::accent);
+    textField.setColour (juce::TextEditor::textColourId, ThemePalette::text);
+}
+
+void PromptDialog::lookAndFeelChanged()
+{
+    // The editor sends this after every theme change; the card follows the new palette.
+    applyPaletteColours();
+    repaint();
 }
 
 void PromptDialog::show (const juce::String& titleText, const juce::String& messageText,

@@ -42,8 +42,10 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void lookAndFeelChanged() override;
 
 private:
+    void applyPaletteColours();
     void bringUp();
     void focusTextField();
 

@@ -1,4 +1,5 @@
 #include "editor/PromptDialog.h"
+#include "ui/ThemePalette.h"
 #include "tests/widgets/WidgetTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -90,4 +91,13 @@ TEST_F (PromptDialogTest, MessageModeAnswersThroughItsOwnCallbacks)
     EXPECT_EQ (acknowledged, 1);
     EXPECT_EQ (cancels, 0);
     EXPECT_TRUE (submitted.isEmpty());
+}
+
+TEST_F (PromptDialogTest, FollowsTheThemeAfterALookAndFeelChange)
+{
+    applyTheme (1, 0xFF3366FFu);
+    dialog.sendLookAndFeelChange();
+    EXPECT_EQ (dialog.getTextField().findColour (juce::TextEditor::focusedOutlineColourId), ThemePalette::accent);
+    EXPECT_EQ (dialog.getTextField().findColour (juce::TextEditor::textColourId), ThemePalette::text);
+    resetThemePalette();
 }
