@@ -117,6 +117,7 @@ namespace
             p->metronome.subdivision = 4;
             p->metronome.setEnabled (true);
             p->midiPerformanceRecorder.start (120.0, rate, 4, 4);
+            p->videoRecording = true; // the video ring is fed as during a take
 
             if (source == SoundSource::hardwareMidiOut)
                 p->hardwareMidiOut.openPort (std::make_unique<NullPort>(), "null");
@@ -136,6 +137,7 @@ namespace
         ~BusyProcessor()
         {
             p->setPlayHead (nullptr);
+            p->videoRecording = false;
             p->midiPerformanceRecorder.stopAndSave();
             p->releaseResources();
         }
@@ -146,6 +148,11 @@ namespace
             audio.setSize (2, numSamples, false, false, true);
             fillInput (audio);
             fillBusyMidi (midi, blockIndex, numSamples);
+
+            // The editor's settings change between blocks: the analysed source, and a captured
+            // source coming and going, which switches the capture delay line in and out.
+            p->analysisSource = blockIndex % 2 == 0 ? AnalysisSource::output : AnalysisSource::input;
+            p->captureMixer.setActive (CaptureMixer::inputSlot, blockIndex % 8 >= 4);
 
             // A key of the on-screen keyboard, pressed on the message thread between blocks.
             if (blockIndex % 4 == 1)
@@ -283,6 +290,38 @@ TEST (RealtimeSafetyAllowance, longMidiMessagesAllocateOnlyTheirOwnCopies)
             EXPECT_TRUE (counts.isClean()) << source << ": " << counts.describe();
         }
     }
+}
+
+TEST (RealtimeSafetyAllowance, aFullHardwareQueueDropsWithoutGrowing)
+{
+    BusyProcessor busy (juce::AudioProcessor::wrapperType_Standalone, SoundSource::hardwareMidiOut);
+    busy.p->hardwareMidiOut.reset(); // the drainer stops and the queue empties; the port stays open
+    ASSERT_TRUE (busy.p->hardwareMidiOut.isOpen());
+
+    // 600 note events fill the queue to its limit; then long messages that the queue has no
+    // reserved room for are dropped as well, instead of growing it on the audio thread.
+    busy.prepareBlock (blockSize);
+    busy.midi.clear();
+    for (int i = 0; i < 600; ++i)
+        busy.midi.addEvent (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 64), i % blockSize);
+
+    auto counts = AllocationCounter::count ([&] { busy.p->processBlock (busy.audio, busy.midi); });
+    EXPECT_TRUE (counts.isClean()) << counts.describe();
+    EXPECT_EQ (busy.p->hardwareMidiOut.getNumQueued(), HardwareMidiOut::maxQueuedEvents);
+
+    busy.p->hardwareMidiOut.reset();
+    std::vector<juce::uint8> body (200, 0x11);
+    busy.midi.clear();
+    for (int i = 0; i < 64; ++i)
+        busy.midi.addEvent (juce::MidiMessage::createSysExMessage (body.data(), (int) body.size()), i);
+
+    counts = AllocationCounter::count ([&] { busy.p->processBlock (busy.audio, busy.midi); });
+    // The only allocations left are the messages' own copies (keyboard state and the queue).
+    EXPECT_LE (counts.allocations, 2u * 64u) << counts.describe();
+    EXPECT_EQ (counts.releases, counts.allocations) << counts.describe();
+    const int queued = busy.p->hardwareMidiOut.getNumQueued();
+    EXPECT_GT (queued, 0);
+    EXPECT_LT (queued, 64);
 }
 
 //==============================================================================
