@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/AllocationCounter.h"
+#include "tests/engine/LockRecorder.h"
 #include "tests/engine/ProcessorTestSupport.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <tuple>
 
@@ -213,6 +215,41 @@ TEST_P (RealtimeSafetyTest, oversizedHostBlocksAllocateNothing)
     }
 }
 
+TEST_P (RealtimeSafetyTest, blocksWaitOnlyForTheKeyboardStateAndTheSynthesizer)
+{
+    auto& p = *busy.p;
+
+    // The two locks the block path may wait for, found by taking each once: the keyboard state's
+    // (its events join every block) and the synthesizer's own, around its render.
+    const auto mutexTakenBy = [] (auto&& f) -> const void*
+    {
+        const auto r = LockRecorder::record (f);
+        return r.numDistinct == 1 ? r.distinct[0] : nullptr;
+    };
+    juce::MidiBuffer none;
+    const void* keyboardLock = mutexTakenBy ([&] { p.keyboardState.processNextMidiBuffer (none, 0, 1, false); });
+    const void* synthLock = mutexTakenBy ([&] { p.synth.getVoice (0); }); // getVoice takes only that lock
+    ASSERT_NE (keyboardLock, nullptr);
+    ASSERT_NE (synthLock, nullptr);
+
+    const bool synthPlays = std::get<1> (GetParam()) == SoundSource::internalInstrument;
+
+    for (int block = 1; block <= measuredBlocks; ++block)
+    {
+        busy.prepareBlock (block % 3 == 0 ? 2 * blockSize : blockSize, block);
+        const auto r = LockRecorder::record ([&] { p.processBlock (busy.audio, busy.midi); });
+
+        EXPECT_GT (r.locks, 0u) << "the keyboard state's lock is taken every block";
+
+        if (synthPlays)
+            EXPECT_TRUE (r.onlyLocked ({ keyboardLock, synthLock })) << "block " << block << ": " << r.describe();
+        else
+            EXPECT_TRUE (r.onlyLocked ({ keyboardLock })) << "block " << block << ": " << r.describe();
+
+        busy.transport.advance (busy.audio.getNumSamples());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (WrappersAndSources, RealtimeSafetyTest,
                           ::testing::Combine (::testing::Values (juce::AudioProcessor::wrapperType_Standalone,
                                                                  juce::AudioProcessor::wrapperType_VST3),
@@ -383,10 +420,12 @@ TEST (RealtimeSafetyMetronome, blockStepAllocatesNothingOnEitherClock)
             for (int block = 0; block < 128; ++block)
             {
                 bus.clear();
+                LockRecorder::Record locks;
                 const auto counts = AllocationCounter::count ([&] {
-                    metronome.process (bus, blockSize, followHost ? &transport : nullptr);
+                    locks = LockRecorder::record ([&] { metronome.process (bus, blockSize, followHost ? &transport : nullptr); });
                 });
                 ASSERT_TRUE (counts.isClean()) << "sound " << sound << ", block " << block << ": " << counts.describe();
+                ASSERT_EQ (locks.locks, 0u) << locks.describe();
                 transport.advance (blockSize);
             }
 
@@ -450,4 +489,42 @@ TEST (AllocationCounterTest, countsEveryFormOfNewAndMallocOnItsThreadOnly)
     delete keep (new int (4));
     AllocationCounter::Scope scope;
     EXPECT_TRUE (scope.counts().isClean());
+}
+
+TEST (LockRecorderTest, recordsWaitingLocksOnItsThreadOnly)
+{
+    juce::CriticalSection section;
+    std::mutex standardMutex;
+    juce::CriticalSection tried;
+
+    const auto r = LockRecorder::record ([&] {
+        { const juce::ScopedLock sl (section); }
+        { const juce::ScopedLock sl (section); }
+        { const std::lock_guard<std::mutex> g (standardMutex); }
+        { const juce::ScopedTryLock tl (tried); }
+    });
+
+    EXPECT_EQ (r.locks, 3u) << r.describe();
+    EXPECT_EQ (r.numDistinct, 2u);
+    EXPECT_TRUE (r.onlyLocked ({ &section, &standardMutex })) << "a CriticalSection and a std::mutex start with their pthread mutex";
+    EXPECT_FALSE (r.onlyLocked ({ &section }));
+
+    // Another thread's locks during a scope are not recorded.
+    std::atomic<bool> go { false }, done { false };
+    std::thread other ([&] {
+        while (! go.load())
+            std::this_thread::yield();
+        { const juce::ScopedLock sl (section); }
+        done.store (true);
+    });
+
+    {
+        LockRecorder::Scope scope;
+        go.store (true);
+        while (! done.load())
+            std::this_thread::yield();
+        EXPECT_EQ (scope.record().locks, 0u) << scope.record().describe();
+    }
+
+    other.join();
 }
