@@ -400,6 +400,50 @@ TEST (RealtimeSafetySynth, twelveVoicesWithStealingRenderWithoutAllocating)
     EXPECT_EQ (sounding, HarmoluxSynth::numVoices);
 }
 
+TEST (RealtimeSafetySynth, stealingChoosesTheVoicesJucesOwnRuleChooses)
+{
+    // The same voices under JUCE's own stealing rule, for comparison.
+    juce::Synthesiser reference;
+    HarmoluxSynth synth;
+    for (int i = 0; i < HarmoluxSynth::numVoices; ++i)
+        reference.addVoice (new HarmoluxVoice (nullptr));
+    reference.addSound (new HarmoluxSound());
+
+    for (auto* s : { (juce::Synthesiser*) &reference, (juce::Synthesiser*) &synth })
+        s->setCurrentPlaybackSampleRate (rate);
+
+    juce::Random random (7);
+    juce::AudioBuffer<float> out (2, blockSize);
+    std::array<bool, 128> down {};
+
+    for (int block = 0; block < 400; ++block)
+    {
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 6; ++i)
+        {
+            const int note = 30 + random.nextInt (40);
+            const int position = random.nextInt (blockSize);
+            if (down[(size_t) note] && random.nextBool())
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), position);
+            else
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + random.nextInt (127))), position);
+            down[(size_t) note] = ! down[(size_t) note];
+        }
+        if (random.nextInt (10) == 0)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, random.nextBool() ? 127 : 0), random.nextInt (blockSize));
+
+        for (auto* s : { (juce::Synthesiser*) &reference, (juce::Synthesiser*) &synth })
+        {
+            out.clear();
+            s->renderNextBlock (out, midi, 0, blockSize);
+        }
+
+        for (int v = 0; v < HarmoluxSynth::numVoices; ++v)
+            ASSERT_EQ (synth.getVoice (v)->getCurrentlyPlayingNote(), reference.getVoice (v)->getCurrentlyPlayingNote())
+                << "block " << block << ", voice " << v;
+    }
+}
+
 TEST (RealtimeSafetyMetronome, blockStepAllocatesNothingOnEitherClock)
 {
     for (int sound = 0; sound < MetronomeLimits::numSounds; ++sound)
