@@ -361,6 +361,35 @@ TEST (RealtimeSafetyAllowance, aFullHardwareQueueDropsWithoutGrowing)
     EXPECT_LT (queued, 64);
 }
 
+TEST (RealtimeSafetyAllowance, anOversizedBlockWithMoreMidiThanReservedGrowsItsScratchOnce)
+{
+    // The slicing of an oversized block gathers the block's MIDI output in a buffer reserved for
+    // at least 8 KB of events (some 900 short messages). A block with more makes it grow, once: the
+    // grown buffer is kept, so the same load never allocates again.
+    BusyProcessor busy (juce::AudioProcessor::wrapperType_VST3, SoundSource::hostedPlugin);
+
+    const auto fillDense = [&busy]
+    {
+        busy.prepareBlock (2 * blockSize);
+        busy.midi.clear();
+        for (int i = 0; i < 2000; ++i)
+            busy.midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, i % 128), i % (2 * blockSize));
+    };
+
+    fillDense();
+    const auto first = AllocationCounter::count ([&] { busy.p->processBlock (busy.audio, busy.midi); });
+    EXPECT_LE (first.allocations, 8u) << first.describe();
+    EXPECT_EQ (busy.midi.getNumEvents(), 2000);
+    EXPECT_GT (first.allocations, 0u) << "the load is beyond the reserve";
+
+    for (int block = 0; block < 4; ++block)
+    {
+        fillDense();
+        const auto again = AllocationCounter::count ([&] { busy.p->processBlock (busy.audio, busy.midi); });
+        EXPECT_TRUE (again.isClean()) << again.describe();
+    }
+}
+
 //==============================================================================
 TEST (RealtimeSafetySynth, twelveVoicesWithStealingRenderWithoutAllocating)
 {
