@@ -8,7 +8,8 @@
 // Every form of operator new and delete is replaced (AllocationCounter.cpp), and so are malloc,
 // calloc, realloc and the aligned C allocators, because JUCE's buffers and arrays allocate with
 // malloc. Outside a scope, and on every other thread, nothing is counted, so other tests are
-// untouched.
+// untouched. With HARMOLUX_TRAP_ALLOCATIONS set in the environment, every counted allocation
+// raises SIGTRAP, so a debugger shows where it came from.
 namespace AllocationCounter
 {
     struct Counts

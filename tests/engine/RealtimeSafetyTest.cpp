@@ -1,9 +1,13 @@
-// The audio thread's path neither allocates nor releases heap memory once prepared: the
-// processor's processBlock in both wrapper types and for every sound source, the synthesizer's
-// render and the metronome's block step, under a busy MIDI stream. The only allocations the
-// block path may make are the copies of MIDI messages longer than 8 bytes (checked to stay
-// bounded below) and a larger scratch buffer for a hosted plug-in, which needs a loaded plug-in
-// and so is not reached here (with nothing loaded the hosted source renders nothing).
+// The audio thread's path neither allocates nor releases heap memory once prepared, and waits
+// for no lock but the keyboard state's and the synthesizer's own: the processor's processBlock
+// in both wrapper types and for every sound source, the synthesizer's render and the metronome's
+// block step, under a busy MIDI stream.
+//
+// What the block path may still allocate, each shown to stay bounded below: the copies of MIDI
+// messages longer than 8 bytes, and the slicing scratch of an oversized block that carries more
+// MIDI than its reserve. Not reached here: a larger scratch buffer for a hosted plug-in (none can
+// be loaded yet, and with none loaded the hosted source touches no buffer), and the audio
+// recorder's lock around a running WAV take (no take can start yet).
 
 #include <gtest/gtest.h>
 
