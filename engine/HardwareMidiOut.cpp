@@ -27,7 +27,10 @@ namespace
     constexpr size_t queueBytes = 6152;
 }
 
-HardwareMidiOut::HardwareMidiOut() = default;
+HardwareMidiOut::HardwareMidiOut()
+{
+    pendingQueue.ensureSize (queueBytes);
+}
 
 HardwareMidiOut::~HardwareMidiOut()
 {
@@ -86,6 +89,12 @@ void HardwareMidiOut::queueMessage (const juce::MidiMessage& message) noexcept
     const juce::SpinLock::ScopedLockType sl (queueLock);
 
     if (pendingCount >= maxQueuedEvents)
+        return;
+
+    // A message the reserved storage cannot take (only long SysEx bursts come near it) is dropped
+    // like one beyond the event limit, so the audio thread never grows the queue under the lock.
+    const int eventBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + message.getRawDataSize();
+    if (pendingQueue.data.size() + eventBytes > (int) queueBytes)
         return;
 
     pendingQueue.addEvent (message, 0);

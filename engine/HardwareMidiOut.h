@@ -30,7 +30,8 @@ public:
     void close();
     bool isOpen() const noexcept { return portOpen.load (std::memory_order_acquire); }
 
-    // Audio thread: dropped when no port is open or the queue holds maxQueuedEvents.
+    // Audio thread: dropped when no port is open, the queue holds maxQueuedEvents, or its
+    // reserved storage has no room for the message.
     void queueMessage (const juce::MidiMessage& message) noexcept;
     int getNumQueued() const noexcept;
 

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -224,3 +226,70 @@ HarmoluxSynth::HarmoluxSynth()
 }
 
 HarmoluxSynth::~HarmoluxSynth() = default;
+
+juce::SynthesiserVoice* HarmoluxSynth::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                                         int midiNoteNumber) const
+{
+    // The candidates live on the stack; a synthesizer given more voices than that (tests may
+    // rebuild it) falls back to JUCE's own rule.
+    constexpr int maxCandidates = 64;
+    if (voices.size() > maxCandidates)
+        return juce::Synthesiser::findVoiceToSteal (soundToPlay, midiChannel, midiNoteNumber);
+
+    // The same heuristics as JUCE's: reuse the oldest notes first, and protect the lowest and the
+    // highest sounding notes (even sustained ones) unless they are already released.
+    std::array<juce::SynthesiserVoice*, maxCandidates> candidates {};
+    int numCandidates = 0;
+    juce::SynthesiserVoice* low = nullptr;
+    juce::SynthesiserVoice* top = nullptr;
+
+    for (auto* voice : voices)
+    {
+        if (! voice->canPlaySound (soundToPlay))
+            continue;
+
+        candidates[(size_t) numCandidates++] = voice;
+
+        if (! voice->isPlayingButReleased())
+        {
+            const auto note = voice->getCurrentlyPlayingNote();
+
+            if (low == nullptr || note < low->getCurrentlyPlayingNote())
+                low = voice;
+
+            if (top == nullptr || note > top->getCurrentlyPlayingNote())
+                top = voice;
+        }
+    }
+
+    std::sort (candidates.begin(), candidates.begin() + numCandidates,
+               [] (const juce::SynthesiserVoice* a, const juce::SynthesiserVoice* b) { return a->wasStartedBefore (*b); });
+
+    // Only one note sounding: the lowest note takes precedence.
+    if (top == low)
+        top = nullptr;
+
+    const auto begin = candidates.begin();
+    const auto end = candidates.begin() + numCandidates;
+
+    // The oldest note already playing the wanted pitch, then the oldest released note, then the
+    // oldest note without a finger on it, then the oldest unprotected note.
+    for (auto it = begin; it != end; ++it)
+        if ((*it)->getCurrentlyPlayingNote() == midiNoteNumber)
+            return *it;
+
+    for (auto it = begin; it != end; ++it)
+        if (*it != low && *it != top && (*it)->isPlayingButReleased())
+            return *it;
+
+    for (auto it = begin; it != end; ++it)
+        if (*it != low && *it != top && ! (*it)->isKeyDown())
+            return *it;
+
+    for (auto it = begin; it != end; ++it)
+        if (*it != low && *it != top)
+            return *it;
+
+    // Only protected voices are left: the top note gives way before the bass note.
+    return top != nullptr ? top : low;
+}

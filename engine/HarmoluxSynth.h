@@ -82,6 +82,12 @@ public:
     // block by every voice.
     std::atomic<float> masterGain { 0.7f };
 
+protected:
+    // JUCE's own stealing rule, without its shared list of candidates: JUCE 7 empties that list
+    // with Array::clear, which frees it, so every stolen note allocated on the audio thread.
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                              int midiNoteNumber) const override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmoluxSynth)
 };

@@ -29,8 +29,12 @@ void MidiPerformanceRecorder::start (double newBpm, double newSampleRate, int ne
 
 void MidiPerformanceRecorder::pushMessage (std::int64_t samplePosition, const juce::MidiMessage& message) noexcept
 {
-    const int size = message.getRawDataSize();
-    if (size < 1 || size > 3)
+    pushMessage (samplePosition, message.getRawData(), message.getRawDataSize());
+}
+
+void MidiPerformanceRecorder::pushMessage (std::int64_t samplePosition, const juce::uint8* data, int size) noexcept
+{
+    if (data == nullptr || size < 1 || size > 3)
         return;
 
     const int write = writeIndex.load (std::memory_order_relaxed);
@@ -42,7 +46,7 @@ void MidiPerformanceRecorder::pushMessage (std::int64_t samplePosition, const ju
     slot.samplePosition = samplePosition;
     slot.length = (std::uint8_t) size;
     for (int i = 0; i < 3; ++i)
-        slot.bytes[i] = i < size ? message.getRawData()[i] : 0;
+        slot.bytes[i] = i < size ? data[i] : 0;
 
     writeIndex.store (next, std::memory_order_release);
 }

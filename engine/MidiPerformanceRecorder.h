@@ -27,6 +27,8 @@ public:
 
     // Audio thread: keeps messages of 1 to 3 bytes; drops them when the ring is full.
     void pushMessage (std::int64_t samplePosition, const juce::MidiMessage& message) noexcept;
+    // The same from a MIDI buffer's raw bytes, so a long message is rejected without a heap copy.
+    void pushMessage (std::int64_t samplePosition, const juce::uint8* data, int numBytes) noexcept;
 
     // Moves the queued messages out of the ring.
     void drain();

@@ -106,7 +106,9 @@ void AudioPluginAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, 
     {
         const auto clock = midiSampleClock.load (std::memory_order_relaxed);
         for (const auto m : midi)
-            midiPerformanceRecorder.pushMessage (clock + m.samplePosition, m.getMessage());
+            // The raw bytes, not a MidiMessage: a long message (which the take drops) would be
+            // copied to the heap first.
+            midiPerformanceRecorder.pushMessage (clock + m.samplePosition, m.data, m.numBytes);
 
         midiSampleClock.store (clock + n, std::memory_order_relaxed);
     }
