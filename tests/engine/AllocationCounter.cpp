@@ -3,6 +3,7 @@
 // while a thread-local scope of AllocationCounter is active on the calling thread.
 
 #include "tests/engine/AllocationCounter.h"
+#include "tests/engine/Interposition.h"
 
 #include <cerrno>
 #include <csignal>
@@ -134,6 +135,7 @@ namespace AllocationCounter
     }
 }
 
+#if HARMOLUX_CAN_INTERPOSE
 //==============================================================================
 // The C allocators (JUCE's HeapBlock, juce::Array and friends use these).
 extern "C"
@@ -204,3 +206,4 @@ void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+#endif

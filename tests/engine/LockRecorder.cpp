@@ -2,6 +2,7 @@
 // mutex while a thread-local scope of LockRecorder is active on the calling thread.
 
 #include "tests/engine/LockRecorder.h"
+#include "tests/engine/Interposition.h"
 
 #include <pthread.h>
 
@@ -33,6 +34,7 @@ namespace
     }
 }
 
+#if HARMOLUX_CAN_INTERPOSE
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     if (state.active)
@@ -40,6 +42,7 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 
     return harmoluxRealMutexLock (mutex);
 }
+#endif
 
 namespace LockRecorder
 {

@@ -21,6 +21,9 @@
 #include <mutex>
 #include <thread>
 #include <tuple>
+#include "tests/engine/Interposition.h"
+
+#if HARMOLUX_CAN_INTERPOSE
 
 using namespace ProcessorTestSupport;
 
@@ -605,3 +608,5 @@ TEST (LockRecorderTest, recordsWaitingLocksOnItsThreadOnly)
 
     other.join();
 }
+
+#endif
