@@ -1,23 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/StereoHistoryRing.h"
+#include "tests/engine/CountingBlock.h"
 
 #include <vector>
-
-namespace
-{
-    juce::AudioBuffer<float> countingBlock (int numSamples, float start, int numChannels = 2)
-    {
-        juce::AudioBuffer<float> b (numChannels, numSamples);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            b.setSample (0, i, start + (float) i);
-            if (numChannels > 1)
-                b.setSample (1, i, -(start + (float) i));
-        }
-        return b;
-    }
-}
 
 TEST (StereoHistoryRing, capacityFollowsRateAndSeconds)
 {

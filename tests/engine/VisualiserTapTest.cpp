@@ -1,25 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/VisualiserTap.h"
+#include "tests/engine/CountingBlock.h"
 
 #include <numeric>
 #include <vector>
-
-namespace
-{
-    // Stereo blocks whose samples count up from a start value (right channel negated).
-    juce::AudioBuffer<float> countingBlock (int numSamples, float start, int numChannels = 2)
-    {
-        juce::AudioBuffer<float> b (numChannels, numSamples);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            b.setSample (0, i, start + (float) i);
-            if (numChannels > 1)
-                b.setSample (1, i, -(start + (float) i));
-        }
-        return b;
-    }
-}
 
 TEST (VisualiserTap, readBeforeAnyWriteGivesZeros)
 {
