@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "engine/HarmoluxSynth.h"
+#include "engine/sources/HarmoluxSynth.h"
 
 // Twelve sounding voices rendering one 512-sample block at 48 kHz; the counters show the
 // share of the block's real-time budget that one core spends on it.

@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include "tests/ui/FakeMidiInputDevices.h"
-#include "ui/VizWidget.h"
-#include "ui/WidgetCanvas.h"
-#include "ui/WidgetTypeRegistry.h"
+#include "tests/support/FakeMidiInputDevices.h"
+#include "canvas/VizWidget.h"
+#include "canvas/WidgetCanvas.h"
+#include "canvas/WidgetTypeRegistry.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "ui/FontRegistry.h"
-#include "ui/LayoutFiles.h"
+#include "layouts/LayoutFiles.h"
 #include "ui/ThemePalette.h"
 
 namespace

@@ -2,7 +2,7 @@
 // saving, renaming, duplicating, deleting presets and starting a new layout.
 #include "editor/PluginEditor.h"
 
-#include "ui/LayoutFiles.h"
+#include "layouts/LayoutFiles.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "editor/StandaloneHooks.h"
 #include "engine/PluginProcessor.h"
 #include "ui/FontRegistry.h"
-#include "ui/LayoutFiles.h"
+#include "layouts/LayoutFiles.h"
 #include "ui/ThemePalette.h"
 
 namespace

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "editor/EditorLayout.h"
-#include "editor/PromptDialog.h"
+#include "ui/PromptDialog.h"
 #include "ui/HarmoluxLookAndFeel.h"
-#include "ui/LayoutFiles.h"
+#include "layouts/LayoutFiles.h"
 #include "ui/Buttons.h"
-#include "ui/WidgetCanvas.h"
+#include "canvas/WidgetCanvas.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

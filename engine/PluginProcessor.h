@@ -2,21 +2,21 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/AudioRecorder.h"
-#include "engine/AutoUpdater.h"
-#include "engine/CaptureMixer.h"
-#include "engine/DesktopAudioCapture.h"
-#include "engine/ExternalInstrument.h"
+#include "engine/recording/AudioRecorder.h"
+#include "engine/update/AutoUpdater.h"
+#include "engine/capture/CaptureMixer.h"
+#include "engine/capture/DesktopAudioCapture.h"
+#include "engine/hosting/ExternalInstrument.h"
 #include "engine/GuardedString.h"
-#include "engine/HardwareMidiOut.h"
-#include "engine/HarmoluxSynth.h"
-#include "engine/InputMeterTap.h"
-#include "engine/MetronomeSettings.h"
-#include "engine/MidiPerformanceRecorder.h"
-#include "engine/SampledInstrument.h"
-#include "engine/StereoHistoryRing.h"
-#include "engine/VideoRecorder.h"
-#include "engine/VisualiserTap.h"
+#include "engine/sources/HardwareMidiOut.h"
+#include "engine/sources/HarmoluxSynth.h"
+#include "engine/capture/InputMeterTap.h"
+#include "engine/metronome/MetronomeSettings.h"
+#include "engine/recording/MidiPerformanceRecorder.h"
+#include "engine/sources/SampledInstrument.h"
+#include "engine/taps/StereoHistoryRing.h"
+#include "engine/recording/VideoRecorder.h"
+#include "engine/taps/VisualiserTap.h"
 
 #include <array>
 #include <atomic>

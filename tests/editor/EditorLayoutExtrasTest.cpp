@@ -1,6 +1,6 @@
-#include "tests/editor/EditorTestHelpers.h"
-#include "tests/engine/ProcessorTestSupport.h"
-#include "tests/widgets/WidgetTestHelpers.h"
+#include "tests/support/EditorTestHelpers.h"
+#include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/WidgetTestHelpers.h"
 #include "ui/FontRegistry.h"
 #include "ui/ThemePalette.h"
 

@@ -1,4 +1,4 @@
-#include "tests/editor/EditorTestHelpers.h"
+#include "tests/support/EditorTestHelpers.h"
 #include "ui/FontRegistry.h"
 #include "ui/ThemePalette.h"
 

@@ -1,5 +1,5 @@
-#include "tests/editor/EditorTestHelpers.h"
-#include "tests/widgets/WidgetTestHelpers.h"
+#include "tests/support/EditorTestHelpers.h"
+#include "tests/support/WidgetTestHelpers.h"
 
 using namespace EditorTest;
 

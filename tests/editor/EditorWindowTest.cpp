@@ -1,6 +1,6 @@
 #include "editor/StandaloneHooks.h"
-#include "tests/editor/EditorTestHelpers.h"
-#include "tests/widgets/WidgetTestHelpers.h"
+#include "tests/support/EditorTestHelpers.h"
+#include "tests/support/WidgetTestHelpers.h"
 #include "ui/ThemePalette.h"
 
 using namespace EditorTest;

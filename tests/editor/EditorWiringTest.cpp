@@ -1,4 +1,4 @@
-#include "tests/editor/EditorTestHelpers.h"
+#include "tests/support/EditorTestHelpers.h"
 
 using namespace EditorTest;
 

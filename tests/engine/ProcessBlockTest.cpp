@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/engine/ProcessorTestSupport.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 using namespace ProcessorTestSupport;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/HarmoluxLog.h"
-#include "tests/engine/ProcessorTestSupport.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 using namespace ProcessorTestSupport;
 using WrapperType = juce::AudioProcessor::WrapperType;

@@ -3,7 +3,7 @@
 #include "engine/HarmoluxLog.h"
 #include "engine/ProcessorState.h"
 #include "engine/SettingsXml.h"
-#include "tests/engine/ProcessorTestSupport.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <cmath>
 #include <functional>

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/AllocationCounter.h"
-#include "tests/engine/LockRecorder.h"
-#include "tests/engine/ProcessorTestSupport.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/LockRecorder.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <atomic>
 #include <cmath>
@@ -21,7 +21,7 @@
 #include <mutex>
 #include <thread>
 #include <tuple>
-#include "tests/engine/Interposition.h"
+#include "tests/support/Interposition.h"
 
 #if HARMOLUX_CAN_INTERPOSE
 

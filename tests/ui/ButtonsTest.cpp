@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/ui/UiTestHelpers.h"
+#include "tests/support/UiTestHelpers.h"
 #include "ui/ButtonIcons.h"
 #include "ui/Buttons.h"
 

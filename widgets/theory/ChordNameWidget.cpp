@@ -3,7 +3,7 @@
 #include "theory/DegreeLabels.h"
 #include "theory/KeyTable.h"
 #include "ui/ThemePalette.h"
-#include "widgets/theory/WidgetFonts.h"
+#include "widgets/common/WidgetFonts.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "theory/ChordRecognition.h"
-#include "ui/VizWidget.h"
+#include "canvas/VizWidget.h"
 
 // Shows the chord being played as a chord symbol, a roman numeral in the chosen key, or both.
 class ChordNameWidget : public VizWidget

@@ -2,8 +2,8 @@
 
 #include "ui/FontRegistry.h"
 #include "ui/ThemePalette.h"
-#include "ui/VizWidget.h"
-#include "widgets/theory/WidgetFonts.h"
+#include "canvas/VizWidget.h"
+#include "widgets/common/WidgetFonts.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/VizWidget.h"
+#include "canvas/VizWidget.h"
 #include "widgets/theory/KeyboardComponent.h"
 #include "widgets/theory/KeyboardWidgetLayout.h"
 

@@ -1,0 +1,509 @@
+#include "canvas/WidgetCanvas.h"
+
+#include "ui/ThemePalette.h"
+
+#include <cmath>
+
+namespace
+{
+float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
+} // namespace
+
+WidgetCanvas::WidgetCanvas (WidgetFactory factory)
+    : createWidget (std::move (factory))
+{
+    jassert (createWidget != nullptr);
+}
+
+WidgetCanvas::~WidgetCanvas()
+{
+    stopTimer();
+
+    // Windows go first, so that no window is left showing a widget whose frame is gone.
+    popOuts.clear();
+    selection.clear();
+    frames.clear();
+}
+
+//==============================================================================
+juce::Rectangle<int> WidgetCanvas::computeFrameBounds (float gx, float gy, float gw, float gh,
+                                                       float cellW, float cellH, int gutterPx)
+{
+    const int g = gutterPx / 2;
+    const int x = juce::roundToInt (cellW * gx) + g;
+    const int y = juce::roundToInt (cellH * gy) + g;
+    const int w = juce::roundToInt (cellW * gw) - 2 * g;
+    const int h = juce::roundToInt (cellH * gh) - 2 * g;
+    return { x, y, juce::jmax (0, w), juce::jmax (0, h) };
+}
+
+void WidgetCanvas::layoutFrames()
+{
+    const float cellW = (float) getWidth() / (float) juce::jmax (1, cols);
+    const float cellH = (float) getHeight() / (float) juce::jmax (1, rows);
+
+    for (auto* f : frames)
+        f->setBounds (computeFrameBounds (f->gx, f->gy, f->gw, f->gh, cellW, cellH, gutter));
+}
+
+void WidgetCanvas::resized()
+{
+    layoutFrames();
+}
+
+VizWidget* WidgetCanvas::addWidget (const juce::String& typeId, float gx, float gy, float gw, float gh,
+                                    const juce::String& fontName)
+{
+    auto widget = createWidget (typeId);
+
+    if (widget == nullptr)
+        return nullptr;
+
+    auto* w = widget.get();
+
+    if (! (std::isfinite (gx) && std::isfinite (gy) && std::isfinite (gw) && std::isfinite (gh)))
+    {
+        juce::Logger::writeToLog ("Widget " + typeId + " has a place that is not a number; using the defaults.");
+        gx = finiteOr (gx, 0.0f);
+        gy = finiteOr (gy, 0.0f);
+        gw = finiteOr (gw, 2.0f);
+        gh = finiteOr (gh, 1.0f);
+    }
+
+    if (fontName.isNotEmpty())
+        w->setFontName (fontName);
+
+    w->setGlow (ThemePalette::globalGlowEnabled, ThemePalette::globalGlowAmount);
+    w->onLayoutChanged = [this] { saveLayout(); };
+    w->onKeyPicked = [this] (int keyIndex)
+    {
+        if (onKeyPicked != nullptr)
+            onKeyPicked (keyIndex);
+    };
+
+    auto* frame = new WidgetFrame (typeId, std::move (widget));
+    frame->gx = gx;
+    frame->gy = gy;
+    frame->gw = gw;
+    frame->gh = gh;
+    connectFrame (*frame);
+    frame->setEditMode (editMode);
+
+    addAndMakeVisible (frame);
+    frames.add (frame);
+
+    // The raw cell rectangle; the next layoutFrames applies the gutter.
+    const float cellW = (float) getWidth() / (float) juce::jmax (1, cols);
+    const float cellH = (float) getHeight() / (float) juce::jmax (1, rows);
+    frame->setBounds (computeFrameBounds (gx, gy, gw, gh, cellW, cellH, 0));
+
+    if (colorMapIndex >= 0)
+        w->setColorMap (colorMapIndex);
+
+    w->setGlobalKeyIndex (globalKeyIndex);
+    return w;
+}
+
+void WidgetCanvas::connectFrame (WidgetFrame& frame)
+{
+    frame.onPopOut = [this] (WidgetFrame* f) { popOut (f); };
+    frame.onBringBack = [this] (WidgetFrame* f) { bringBack (f); };
+    frame.onDragEnd = [this] (WidgetFrame* f) { commitFrameBounds (f); };
+    frame.onSelect = [this] (WidgetFrame* f, const juce::ModifierKeys& mods) { selectFrame (f, mods); };
+    frame.onDragging = [this] (WidgetFrame* f) { updateAlignmentGuides (f); };
+    frame.onClick = [this] (WidgetFrame* f) { handleFrameClick (f); };
+    frame.onOptions = [this] (WidgetFrame* f)
+    {
+        if (onWidgetOptionsRequested != nullptr && f->getWidget() != nullptr)
+            onWidgetOptionsRequested (f->getWidget(), f->typeId, f->getWidget()->getFontName());
+    };
+}
+
+void WidgetCanvas::clearWidgets()
+{
+    bringAllBack();
+
+    // The editor hears first, so that an open inspector lets go of a settings editor whose
+    // widget is about to be deleted.
+    if (! frames.isEmpty() && onSelectionCleared != nullptr)
+        onSelectionCleared();
+
+    selection.clear();
+    frames.clear();
+}
+
+int WidgetCanvas::getFirstOwnKeyIndex() const
+{
+    for (auto* f : frames)
+        if (auto* w = f->getWidget())
+            if (const int key = w->getOwnKeyIndex(); key >= 0)
+                return key;
+
+    return -1;
+}
+
+//==============================================================================
+void WidgetCanvas::selectFrame (WidgetFrame* frame, juce::ModifierKeys mods)
+{
+    if (frame == nullptr)
+    {
+        clearSelection();
+        return;
+    }
+
+    if (mods.isShiftDown() || mods.isCtrlDown())
+    {
+        if (selection.contains (frame))
+            selection.removeFirstMatchingValue (frame);
+        else
+            selection.add (frame);
+
+        selectionChanged();
+    }
+    else if (! selection.contains (frame))
+    {
+        selectOnly (frame);
+    }
+
+    recordDragStart();
+    beginUndoableChange();
+}
+
+void WidgetCanvas::selectOnly (WidgetFrame* frame)
+{
+    selection.clear();
+
+    if (frame != nullptr)
+        selection.add (frame);
+
+    selectionChanged();
+}
+
+void WidgetCanvas::toggleSelection (WidgetFrame* frame)
+{
+    if (frame == nullptr)
+        return;
+
+    if (selection.contains (frame))
+        selection.removeFirstMatchingValue (frame);
+    else
+        selection.add (frame);
+
+    selectionChanged();
+}
+
+void WidgetCanvas::clearSelection()
+{
+    if (selection.isEmpty())
+        return;
+
+    selection.clear();
+    selectionChanged();
+}
+
+void WidgetCanvas::selectAll()
+{
+    selection.clear();
+
+    for (auto* f : frames)
+        selection.add (f);
+
+    selectionChanged();
+}
+
+void WidgetCanvas::selectionChanged()
+{
+    for (auto* f : frames)
+    {
+        const bool isSelected = selection.contains (f);
+
+        if (isSelected != f->selected)
+        {
+            f->selected = isSelected;
+            f->updateGearVisibility();
+            f->repaint();
+        }
+    }
+
+    if (selection.size() == 1)
+    {
+        auto* f = selection.getFirst();
+
+        if (onWidgetSelected != nullptr && f->getWidget() != nullptr)
+            onWidgetSelected (f->getWidget(), f->typeId, f->getWidget()->getFontName());
+    }
+    else if (onSelectionCleared != nullptr)
+    {
+        onSelectionCleared();
+    }
+}
+
+void WidgetCanvas::recordDragStart()
+{
+    for (auto* f : selection)
+    {
+        f->dragStartBounds = f->getBounds();
+        f->dragStartGx = f->gx;
+        f->dragStartGy = f->gy;
+    }
+}
+
+//==============================================================================
+void WidgetCanvas::setEditMode (bool on)
+{
+    editMode = on;
+
+    for (auto* f : frames)
+        f->setEditMode (on);
+
+    if (! on && ! selection.isEmpty())
+    {
+        selection.clear();
+        selectionChanged();
+    }
+
+    if (onEditModeChanged != nullptr)
+        onEditModeChanged (on);
+
+    repaint();
+}
+
+void WidgetCanvas::setColorMap (int index)
+{
+    colorMapIndex = index;
+
+    // -1 means every widget keeps its own map, so the widgets are told only of a real map.
+    if (index >= 0)
+        for (auto* f : frames)
+            if (auto* w = f->getWidget())
+                w->setColorMap (index);
+
+    saveLayout();
+}
+
+void WidgetCanvas::setGlobalKeyIndex (int index)
+{
+    globalKeyIndex = index;
+
+    for (auto* f : frames)
+        if (auto* w = f->getWidget())
+            w->setGlobalKeyIndex (index);
+}
+
+void WidgetCanvas::setAllWidgetsGlow (bool enabled, float amount)
+{
+    for (auto* f : frames)
+        if (auto* w = f->getWidget())
+            w->setGlow (enabled, amount);
+
+    repaint();
+
+    if (onLayoutEdited != nullptr)
+        onLayoutEdited();
+}
+
+void WidgetCanvas::setSelectedWidgetFont (const juce::String& name)
+{
+    if (selection.size() != 1 || selection.getFirst()->getWidget() == nullptr)
+        return;
+
+    selection.getFirst()->getWidget()->setFontName (name);
+    saveLayout();
+
+    if (onLayoutEdited != nullptr)
+        onLayoutEdited();
+}
+
+void WidgetCanvas::setSelectedWidgetGlow (bool enabled, float amount)
+{
+    if (selection.size() != 1 || selection.getFirst()->getWidget() == nullptr)
+        return;
+
+    selection.getFirst()->getWidget()->setGlow (enabled, amount);
+    saveLayout();
+
+    if (onLayoutEdited != nullptr)
+        onLayoutEdited();
+}
+
+void WidgetCanvas::setSelectedWidgetMidiDevice (const juce::String& deviceId, const juce::String& deviceName)
+{
+    if (selection.size() != 1 || selection.getFirst()->getWidget() == nullptr)
+        return;
+
+    selection.getFirst()->getWidget()->setMidiDevice (deviceId, deviceName);
+    saveLayout();
+
+    if (onLayoutEdited != nullptr)
+        onLayoutEdited();
+}
+
+//==============================================================================
+void WidgetCanvas::popOut (WidgetFrame* frame)
+{
+    if (frame == nullptr || frame->poppedOut || ! frames.contains (frame))
+        return;
+
+    if (selection.contains (frame))
+    {
+        selection.removeFirstMatchingValue (frame);
+        selectionChanged();
+    }
+
+    frame->poppedOut = true;
+    frame->popBackButton.setVisible (true);
+    frame->updateGearVisibility();
+
+    auto* widget = frame->getWidget();
+
+    // In its own window the widget takes the mouse, whatever the canvas's mode.
+    if (widget != nullptr)
+        widget->setInterceptsMouseClicks (true, true);
+
+    auto* window = new WidgetPopOut (frame->title, widget, frame->getWidth(), frame->getHeight());
+
+    juce::Component::SafePointer<WidgetCanvas> safeCanvas (this);
+    juce::Component::SafePointer<WidgetFrame> safeFrame (frame);
+    window->onClose = [safeCanvas, safeFrame]
+    {
+        if (safeCanvas != nullptr && safeFrame != nullptr)
+            safeCanvas->bringBack (safeFrame.getComponent());
+    };
+
+    frame->popOut = window;
+    popOuts.add (window);
+    frame->resized();
+    frame->repaint();
+}
+
+void WidgetCanvas::bringBack (WidgetFrame* frame)
+{
+    if (frame == nullptr || ! frame->poppedOut || ! frames.contains (frame))
+        return;
+
+    frame->poppedOut = false;
+    frame->popBackButton.setVisible (false);
+
+    if (auto* widget = frame->getWidget())
+    {
+        frame->addAndMakeVisible (*widget);
+        widget->toBack();
+    }
+
+    if (auto* window = frame->popOut)
+    {
+        frame->popOut = nullptr;
+        window->releaseHosted();
+        popOuts.removeObject (window);
+    }
+
+    frame->setEditMode (editMode);
+    frame->repaint();
+}
+
+void WidgetCanvas::bringAllBack()
+{
+    juce::Array<WidgetFrame*> popped;
+
+    for (auto* f : frames)
+        if (f->poppedOut)
+            popped.add (f);
+
+    for (auto* f : popped)
+        bringBack (f);
+}
+
+//==============================================================================
+void WidgetCanvas::refreshShowingWidgets()
+{
+    for (auto* f : frames)
+    {
+        if (auto* w = f->getWidget(); w != nullptr && w->isVisible() && w->isShowing())
+        {
+            w->pollOwnMidiInput();
+            w->refresh();
+        }
+    }
+}
+
+void WidgetCanvas::broadcastMusicState (const MusicState& state)
+{
+    for (auto* f : frames)
+        if (auto* w = f->getWidget(); w != nullptr && w->getMidiDeviceId().isEmpty())
+            w->setMusicState (state);
+}
+
+//==============================================================================
+void WidgetCanvas::paint (juce::Graphics& g)
+{
+    if (! editMode)
+        return;
+
+    const int step = juce::jmax (gridSize, CanvasMetrics::minGridSize);
+    const float half = CanvasMetrics::gridDotSize * 0.5f;
+    g.setColour (ThemePalette::text.withAlpha (CanvasMetrics::gridDotAlpha));
+
+    for (int x = step; x < getWidth(); x += step)
+        for (int y = step; y < getHeight(); y += step)
+            g.fillEllipse ((float) x - half, (float) y - half, CanvasMetrics::gridDotSize, CanvasMetrics::gridDotSize);
+}
+
+void WidgetCanvas::paintOverChildren (juce::Graphics& g)
+{
+    if (! editMode || (guideLines.empty() && spacingMarks.empty()))
+        return;
+
+    g.setColour (ThemePalette::accent);
+
+    for (const auto& line : guideLines)
+    {
+        if (line.vertical)
+            g.drawLine (line.position, line.from, line.position, line.to, 1.0f);
+        else
+            g.drawLine (line.from, line.position, line.to, line.position, 1.0f);
+    }
+
+    g.setColour (ThemePalette::accent.withAlpha (CanvasMetrics::spacingMarkAlpha));
+
+    for (const auto& mark : spacingMarks)
+        g.fillRoundedRectangle (mark.area, 3.0f);
+}
+
+void WidgetCanvas::mouseDown (const juce::MouseEvent&)
+{
+    if (! editMode)
+    {
+        longPressPending = true;
+        startTimer (CanvasMetrics::longPressMs);
+    }
+    else
+    {
+        clearSelection();
+    }
+}
+
+void WidgetCanvas::mouseDrag (const juce::MouseEvent&)
+{
+    longPressPending = false;
+    stopTimer();
+}
+
+void WidgetCanvas::mouseUp (const juce::MouseEvent&)
+{
+    longPressPending = false;
+    stopTimer();
+}
+
+void WidgetCanvas::timerCallback()
+{
+    stopTimer();
+
+    if (longPressPending && ! editMode)
+    {
+        longPressPending = false;
+        setEditMode (true);
+    }
+}

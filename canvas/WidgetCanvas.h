@@ -1,0 +1,193 @@
+#pragma once
+
+#include "canvas/CanvasMetrics.h"
+
+#include "canvas/VizWidget.h"
+#include "canvas/WidgetFrame.h"
+#include "canvas/WidgetPopOut.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** An alignment line shown during a drag: vertical at x = position from y = from to y = to,
+    or horizontal at y = position from x = from to x = to. */
+struct GuideLine
+{
+    bool vertical = true;
+    float position = 0.0f;
+    float from = 0.0f;
+    float to = 0.0f;
+};
+
+/** A small filled mark in the middle of an equal gap. */
+struct SpacingMark
+{
+    juce::Rectangle<float> area;
+};
+
+
+/**
+    The surface on which the user arranges widgets. Its area is a grid of cols x rows cells; every
+    widget sits in a WidgetFrame whose place is kept in grid units, so the arrangement scales with
+    the window. The canvas owns the frames (and through them the widgets), the pop-out windows, the
+    selection and the undo history, switches between viewing and edit mode, and tells its owner
+    about everything through the callbacks below. Message thread only.
+
+    The editing operations live in WidgetCanvasEditing.cpp, the layout documents and presets in
+    WidgetCanvasLayout.cpp.
+*/
+class WidgetCanvas : public juce::Component,
+                     public juce::Timer
+{
+public:
+    using WidgetFactory = std::function<std::unique_ptr<VizWidget> (const juce::String& typeId)>;
+
+    explicit WidgetCanvas (WidgetFactory factory);
+    ~WidgetCanvas() override;
+
+    //==============================================================================
+    // Callbacks, each tested before it is called (except createWidget, given to the constructor).
+    std::function<void (bool editMode)> onEditModeChanged;
+    std::function<void()> onLayoutEdited;
+    std::function<void (VizWidget*, const juce::String& typeId, const juce::String& fontName)> onWidgetSelected;
+    std::function<void()> onSelectionCleared;
+    std::function<void (VizWidget*, const juce::String& typeId, const juce::String& fontName)> onWidgetOptionsRequested;
+    std::function<void (juce::XmlElement& root, bool forFile)> writeExtraAttributes;
+    std::function<void (juce::XmlElement& root)> readExtraAttributes;
+    std::function<void (int width, int height)> onLayoutWindowSize;
+    std::function<void (int keyIndex)> onKeyPicked;
+    const WidgetFactory createWidget;
+
+    //==============================================================================
+    // Frames and widgets.
+
+    /** Creates a widget of the type, wraps it in a new frame on top and returns it; null when the
+        factory builds none. Takes no undo snapshot and saves nothing. */
+    VizWidget* addWidget (const juce::String& typeId, float gx, float gy, float gw, float gh,
+                          const juce::String& fontName);
+
+    /** Places every frame from its grid rectangle. */
+    void layoutFrames();
+
+    /** Brings popped-out widgets back, drops the selection and deletes every frame. */
+    void clearWidgets();
+
+    /** The first own key of the widgets in frame order, or -1. */
+    int getFirstOwnKeyIndex() const;
+
+    /** The pixel bounds of a grid rectangle on a grid of cells of this size, inset by half the gutter. */
+    static juce::Rectangle<int> computeFrameBounds (float gx, float gy, float gw, float gh,
+                                                    float cellW, float cellH, int gutter);
+
+    //==============================================================================
+    // Selection.
+    void selectFrame (WidgetFrame* frame, juce::ModifierKeys mods);
+    void selectOnly (WidgetFrame* frame);
+    void toggleSelection (WidgetFrame* frame);
+    void clearSelection();
+    void selectAll();
+    void selectionChanged();
+    void recordDragStart();
+
+    //==============================================================================
+    // Modes and global settings.
+    void setEditMode (bool on);
+    bool isEditMode() const noexcept { return editMode; }
+    void setSnapToGrid (bool on) noexcept { snapToGrid = on; }
+
+    /** The global colour map 0..4 given to every widget; -1 lets every widget keep its own. */
+    void setColorMap (int index);
+    void setGlobalKeyIndex (int index);
+    void setAllWidgetsGlow (bool enabled, float amount);
+    void setSelectedWidgetFont (const juce::String& name);
+    void setSelectedWidgetGlow (bool enabled, float amount);
+    void setSelectedWidgetMidiDevice (const juce::String& deviceId, const juce::String& deviceName);
+    bool hasPopOuts() const noexcept { return ! popOuts.isEmpty(); }
+
+    //==============================================================================
+    // Pop-out windows.
+    void popOut (WidgetFrame* frame);
+    void bringBack (WidgetFrame* frame);
+    void bringAllBack();
+
+    //==============================================================================
+    // Driving the widgets from the editor's timer.
+
+    /** Polls the own MIDI input of, then refreshes, every visible and showing widget. */
+    void refreshShowingWidgets();
+
+    /** Gives the state to every widget that follows the main input. */
+    void broadcastMusicState (const MusicState& state);
+
+    //==============================================================================
+    // Editing (WidgetCanvasEditing.cpp).
+    void pushUndoSnapshot();
+    void beginUndoableChange();
+    void commitUndoableChange();
+    void undo();
+    void redo();
+    void updateAlignmentGuides (WidgetFrame* frame);
+    void commitFrameBounds (WidgetFrame* frame);
+    /** A mouse-up on a frame without a drag: the frame returns to its grid place. */
+    void handleFrameClick (WidgetFrame* frame);
+    void addWidgetOfType (const juce::String& typeId);
+    void duplicateSelected();
+    void removeSelected();
+    /** 0 left, 1 centre, anything else right. */
+    void alignSelected (int mode);
+    void distribute (bool vertical);
+    void tidyUp();
+    void setGutter (int px);
+    void setGridSize (int px);
+    void setGridDimensions (int newCols, int newRows);
+
+    //==============================================================================
+    // Layout documents and presets (WidgetCanvasLayout.cpp).
+    std::unique_ptr<juce::XmlElement> createLayoutXml (bool forFile);
+    void readLayoutXml (const juce::XmlElement& root, bool applyWindowSize);
+    void saveLayout();
+    bool loadLayoutFile();
+    bool savePreset (const juce::String& name);
+    void loadPreset (const juce::String& name);
+    void applyPresetLook (const juce::String& name);
+    void loadDefaultLayout();
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void timerCallback() override;
+
+    //==============================================================================
+    // State, read by the editor, the inspector and the layout code.
+    juce::OwnedArray<WidgetFrame> frames;
+    juce::OwnedArray<WidgetPopOut> popOuts;
+    juce::Array<WidgetFrame*> selection;
+    std::vector<juce::String> undoStack, redoStack;
+    juce::String undoBaseline;
+    bool baselinePending = false;
+    int cols = CanvasMetrics::defaultCols;
+    int rows = CanvasMetrics::defaultRows;
+    bool snapToGrid = true;
+    int gridSize = CanvasMetrics::defaultGridSize;
+    int gutter = 0;
+    std::vector<GuideLine> guideLines;
+    std::vector<SpacingMark> spacingMarks;
+    int layoutWindowWidth = 0, layoutWindowHeight = 0;
+    int colorMapIndex = -1;
+    int globalKeyIndex = 0;
+    bool editMode = false;
+    bool longPressPending = false;
+    bool readingLayout = false;  // set while a document is read, so that saveLayout waits for all of it
+
+private:
+    void connectFrame (WidgetFrame& frame);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WidgetCanvas)
+};

@@ -1,0 +1,93 @@
+#include "canvas/WidgetPopOut.h"
+
+#include "ui/Glow.h"
+#include "ui/ThemePalette.h"
+#include "canvas/VizWidget.h"
+
+namespace
+{
+std::optional<juce::Rectangle<int>> getMainUserArea()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+
+    return std::nullopt;
+}
+} // namespace
+
+WidgetPopOut::WidgetPopOut (const juce::String& title, VizWidget* widget, int frameWidth, int frameHeight)
+    : juce::DocumentWindow (title, ThemePalette::appBackground, juce::DocumentWindow::closeButton, true)
+{
+    setUsingNativeTitleBar (true);
+
+    const auto size = computeContentSize (frameWidth, frameHeight, getMainUserArea());
+
+    holder.hosted = widget;
+
+    if (widget != nullptr)
+        holder.addAndMakeVisible (*widget);
+
+    holder.setSize (size.x, size.y);
+    holder.resized();
+
+    setContentNonOwned (&holder, true);
+    setResizable (true, false);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+WidgetPopOut::~WidgetPopOut()
+{
+    releaseHosted();
+    clearContentComponent();
+}
+
+void WidgetPopOut::releaseHosted()
+{
+    if (holder.hosted != nullptr && holder.hosted->getParentComponent() == &holder)
+        holder.removeChildComponent (holder.hosted);
+
+    holder.hosted = nullptr;
+}
+
+void WidgetPopOut::closeButtonPressed()
+{
+    if (onClose != nullptr)
+        juce::MessageManager::callAsync (onClose);
+}
+
+juce::Point<int> WidgetPopOut::computeContentSize (int frameWidth, int frameHeight,
+                                                   std::optional<juce::Rectangle<int>> mainUserArea)
+{
+    int w = frameWidth + 2 * margin;
+    int h = frameHeight + 2 * margin;
+
+    if (mainUserArea.has_value())
+    {
+        w = juce::jmin (w, juce::roundToInt (mainUserArea->getWidth() * 0.92));
+        h = juce::jmin (h, juce::roundToInt (mainUserArea->getHeight() * 0.85));
+    }
+
+    return { juce::jmax (w, minContentWidth), juce::jmax (h, minContentHeight) };
+}
+
+void WidgetPopOut::Holder::paint (juce::Graphics& g)
+{
+    if (auto* widget = dynamic_cast<VizWidget*> (hosted))
+        setGlowContext (widget->getGlow(), widget->getGlowAmount());
+
+    g.fillAll (ThemePalette::appBackground);
+}
+
+void WidgetPopOut::Holder::paintOverChildren (juce::Graphics&)
+{
+    clearGlowContext();
+}
+
+void WidgetPopOut::Holder::resized()
+{
+    if (hosted != nullptr)
+        hosted->setBounds (margin, margin,
+                           juce::jmax (getWidth() - 2 * margin, 0),
+                           juce::jmax (getHeight() - 2 * margin, 0));
+}

@@ -1,6 +1,0 @@
-#include "engine/VideoRecorder.h"
-
-std::unique_ptr<VideoRecorder> createVideoRecorder()
-{
-    return nullptr;
-}

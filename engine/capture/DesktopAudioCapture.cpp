@@ -1,0 +1,6 @@
+#include "engine/capture/DesktopAudioCapture.h"
+
+std::unique_ptr<DesktopAudioCapture> createDesktopAudioCapture()
+{
+    return nullptr;
+}

@@ -1,0 +1,522 @@
+#include "layouts/LayoutFiles.h"
+
+#include "layouts/FactoryLayouts.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace
+{
+    const juce::String productFolderName ("Harmolux");
+    const juce::String presetExtension (".xml");
+    const juce::String defaultFactoryPreset ("Wide Layout");
+
+    void logBadValue (const juce::XmlElement& e, const juce::String& name, const juce::String& what)
+    {
+        juce::Logger::writeToLog ("Layout: " + e.getTagName() + " attribute " + name + " \""
+                                  + e.getStringAttribute (name).substring (0, 40) + "\" " + what);
+    }
+
+    juce::File createdFolder (const juce::File& folder)
+    {
+        if (! folder.isDirectory())
+            folder.createDirectory();
+
+        return folder;
+    }
+
+    juce::String readNameFile (const juce::File& file)
+    {
+        if (! file.existsAsFile() || file.getSize() > 64 * 1024)
+            return {};
+
+        return file.loadFileAsString().trim();
+    }
+
+    void writeNameFile (const juce::File& file, const juce::String& name)
+    {
+        const auto trimmed = name.trim();
+
+        if (trimmed.isEmpty())
+            file.deleteFile();
+        else
+            writeTextFileSafely (file, trimmed);
+    }
+
+    bool isReservedDeviceName (const juce::String& name)
+    {
+        // Windows treats these as devices whatever extension follows them.
+        const auto base = name.upToFirstOccurrenceOf (".", false, false).trim().toUpperCase();
+
+        for (auto reserved : { "CON", "PRN", "AUX", "NUL" })
+            if (base == reserved)
+                return true;
+
+        for (auto prefix : { "COM", "LPT" })
+            if (base.length() == 4 && base.startsWith (prefix) && base[3] >= '1' && base[3] <= '9')
+                return true;
+
+        return false;
+    }
+}
+
+//==============================================================================
+juce::File getLayoutDataFolder()
+{
+    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    return createdFolder (base.getChildFile (productFolderName));
+}
+
+juce::File getLayoutFile()              { return getLayoutDataFolder().getChildFile ("layout.xml"); }
+juce::File getPresetsFolder()           { return createdFolder (getLayoutDataFolder().getChildFile ("presets")); }
+juce::File getActivePresetFile()        { return getLayoutDataFolder().getChildFile ("active-preset.txt"); }
+juce::File getDefaultPresetFile()       { return getLayoutDataFolder().getChildFile ("default-preset.txt"); }
+juce::File getFactorySeededMarkerFile() { return getLayoutDataFolder().getChildFile (".factory-seeded-v2"); }
+
+//==============================================================================
+bool writeTextFileSafely (const juce::File& target, const juce::String& text)
+{
+    if (target == juce::File())
+        return false;
+
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temp.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        if (! out.writeText (text, false, false, "\r\n"))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+bool writeLayoutDocument (const juce::File& target, const juce::XmlElement& document)
+{
+    return writeTextFileSafely (target, document.toString());
+}
+
+std::unique_ptr<juce::XmlElement> readLayoutDocument (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    if (file.getSize() > LayoutRanges::maxLayoutFileBytes)
+    {
+        juce::Logger::writeToLog ("Layout: " + file.getFullPathName() + " is too large to be a layout; ignored");
+        return {};
+    }
+
+    // Parsed from text, so that a document cannot make the parser read other files
+    // through an external DTD.
+    return juce::parseXML (file.loadFileAsString());
+}
+
+//==============================================================================
+juce::String readActivePresetName()  { return readNameFile (getActivePresetFile()); }
+juce::String readDefaultPresetName() { return readNameFile (getDefaultPresetFile()); }
+void writeActivePresetName (const juce::String& name)  { writeNameFile (getActivePresetFile(), name); }
+void writeDefaultPresetName (const juce::String& name) { writeNameFile (getDefaultPresetFile(), name); }
+
+//==============================================================================
+juce::String normalisePresetName (const juce::String& name)
+{
+    juce::String printable;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (c >= 0x20 && c != 0x7f)
+            printable += juce::String::charToString (c);
+    }
+
+    return juce::File::createLegalFileName (printable.trim()).trim();
+}
+
+PresetNameCheck checkPresetName (const juce::String& name)
+{
+    PresetNameCheck check;
+    check.name = normalisePresetName (name);
+
+    if (check.name.isEmpty())
+        check.error = "Please give the layout a name made of letters, digits or spaces.";
+    else if (isReservedDeviceName (check.name))
+        check.error = "\"" + check.name + "\" is a name the system reserves; please choose another.";
+    else if (check.name.endsWithChar ('.'))
+        check.error = "A layout name cannot end with a dot.";
+    else if (check.name.startsWithChar ('.'))
+        check.error = "A layout name cannot begin with a dot.";
+
+    return check;
+}
+
+juce::File getPresetFile (const juce::String& name)
+{
+    const auto check = checkPresetName (name);
+
+    if (! check.isValid())
+        return {};
+
+    return getPresetsFolder().getChildFile (check.name + presetExtension);
+}
+
+bool presetExists (const juce::String& name)
+{
+    const auto file = getPresetFile (name);
+    return file != juce::File() && file.existsAsFile();
+}
+
+juce::StringArray listPresetNames()
+{
+    juce::StringArray names;
+
+    // Hidden files are left out: they are temporary files of a write in progress.
+    for (const auto& f : getPresetsFolder().findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                                            false, "*" + presetExtension))
+        names.add (f.getFileNameWithoutExtension());
+
+    names.sort (false);
+    return names;
+}
+
+void deletePreset (const juce::String& name)
+{
+    const auto normalised = normalisePresetName (name);
+
+    if (const auto file = getPresetFile (name); file != juce::File())
+        file.deleteFile();
+
+    if (normalised.isEmpty())
+        return;
+
+    if (normalisePresetName (readDefaultPresetName()) == normalised)
+        writeDefaultPresetName ({});
+
+    if (normalisePresetName (readActivePresetName()) == normalised)
+        writeActivePresetName ({});
+}
+
+bool presetSaveNeedsConfirmation (const juce::String& name, const juce::String& currentPresetName)
+{
+    const auto check = checkPresetName (name);
+
+    if (! check.isValid() || check.name == normalisePresetName (currentPresetName))
+        return false;
+
+    return presetExists (check.name);
+}
+
+void seedFactoryPresets()
+{
+    const auto marker = getFactorySeededMarkerFile();
+
+    if (marker.existsAsFile())
+        return;
+
+    for (const auto& layout : getFactoryLayouts())
+    {
+        if (presetExists (layout.name))
+            continue;
+
+        auto document = juce::parseXML (layout.text);
+
+        if (document == nullptr)
+        {
+            juce::Logger::writeToLog ("Layout: the factory layout \"" + layout.name + "\" does not parse");
+            continue;
+        }
+
+        for (auto key : getFactoryStrippedKeys())
+            document->removeAttribute (key);
+
+        document->deleteAllChildElementsWithTagName (LayoutKeys::audioTag);
+        writeLayoutDocument (getPresetFile (layout.name), *document);
+    }
+
+    if (readDefaultPresetName().isEmpty())
+        writeDefaultPresetName (defaultFactoryPreset);
+
+    writeTextFileSafely (marker, "1");
+}
+
+//==============================================================================
+const std::array<const char*, 10>& getPresetLookKeys()
+{
+    static const std::array<const char*, 10> keys { "themeMode", "accentColour", "canvasBgColour", "canvasBgImage",
+                                                    "canvasBgFit", "canvasBgDim", "noteFont", "uiSize",
+                                                    "canvasGutter", "vizColorMap" };
+    return keys;
+}
+
+const std::array<const char*, 10>& getFactoryStrippedKeys()
+{
+    static const std::array<const char*, 10> keys { "winX", "winY", "glowEnabled", "globalFont", "glowAmount",
+                                                    "canvasBgImage", "canvasBgFit", "canvasBgDim",
+                                                    "sourceMode", "pluginMode" };
+    return keys;
+}
+
+void copyPresetLook (juce::XmlElement& document, const juce::XmlElement& preset)
+{
+    for (auto key : getPresetLookKeys())
+        if (preset.hasAttribute (key))
+            document.setAttribute (key, preset.getStringAttribute (key));
+
+    document.deleteAllChildElementsWithTagName (LayoutKeys::audioTag);
+}
+
+//==============================================================================
+namespace LayoutRead
+{
+    int readInt (const juce::XmlElement& e, const juce::String& name, int fallback, int lo, int hi)
+    {
+        if (! e.hasAttribute (name))
+            return fallback;
+
+        const auto text = e.getStringAttribute (name).trim();
+        const auto value = text.getLargeIntValue();
+
+        if (value < lo || value > hi)
+        {
+            logBadValue (e, name, "is out of range; clamped");
+            return (int) juce::jlimit ((juce::int64) lo, (juce::int64) hi, value);
+        }
+
+        return (int) value;
+    }
+
+    double readDouble (const juce::XmlElement& e, const juce::String& name, double fallback, double lo, double hi)
+    {
+        if (! e.hasAttribute (name))
+            return fallback;
+
+        const auto value = e.getDoubleAttribute (name, fallback);
+
+        if (! std::isfinite (value))
+        {
+            logBadValue (e, name, "is not a finite number; the default is used");
+            return fallback;
+        }
+
+        if (value < lo || value > hi)
+        {
+            logBadValue (e, name, "is out of range; clamped");
+            return juce::jlimit (lo, hi, value);
+        }
+
+        return value;
+    }
+
+    float readFloat (const juce::XmlElement& e, const juce::String& name, float fallback, float lo, float hi)
+    {
+        return (float) readDouble (e, name, (double) fallback, (double) lo, (double) hi);
+    }
+
+    juce::uint32 readColour (const juce::XmlElement& e, const juce::String& name, juce::uint32 fallback)
+    {
+        if (! e.hasAttribute (name))
+            return fallback;
+
+        return (juce::uint32) ((juce::uint64) e.getStringAttribute (name).getLargeIntValue() & 0xffffffffu);
+    }
+
+    juce::String readText (const juce::XmlElement& e, const juce::String& name, const juce::String& fallback,
+                           int maxLength)
+    {
+        if (! e.hasAttribute (name))
+            return fallback;
+
+        const auto text = e.getStringAttribute (name);
+
+        if (text.length() > maxLength)
+        {
+            logBadValue (e, name, "is too long; the default is used");
+            return fallback;
+        }
+
+        return text;
+    }
+
+    juce::String readImagePath (const juce::XmlElement& e, const juce::String& name, const juce::String& fallback)
+    {
+        if (! e.hasAttribute (name))
+            return fallback;
+
+        const auto path = e.getStringAttribute (name).trim();
+
+        if (path.isEmpty())
+            return {};
+
+        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+            return path;
+
+        logBadValue (e, name, "is not an existing local picture file; no picture is used");
+        return {};
+    }
+}
+
+//==============================================================================
+int readLayoutCols (const juce::XmlElement& root, int currentCols)
+{
+    return LayoutRead::readInt (root, "cols", LayoutGrid::clampCols (currentCols),
+                                LayoutGrid::minCols, LayoutGrid::maxCols);
+}
+
+int readLayoutRows (const juce::XmlElement& root, int currentRows)
+{
+    return LayoutRead::readInt (root, "rows", LayoutGrid::clampRows (currentRows),
+                                LayoutGrid::minRows, LayoutGrid::maxRows);
+}
+
+LayoutWidgetEntry readWidgetEntry (const juce::XmlElement& widget)
+{
+    using LayoutRead::readFloat;
+    constexpr auto big = 1.0e6f;   // positions are fitted to the grid later; this only rules out overflow
+
+    LayoutWidgetEntry entry;
+    entry.type = LayoutRead::readText (widget, "type", {}, 64);
+    entry.rect.gx = readFloat (widget, "gx", 0.0f, -big, big);
+    entry.rect.gy = readFloat (widget, "gy", 0.0f, -big, big);
+    entry.rect.gw = readFloat (widget, "gw", 2.0f, -big, big);
+    entry.rect.gh = readFloat (widget, "gh", 1.0f, -big, big);
+    entry.font = LayoutRead::readText (widget, "font", {}, 256);
+
+    if (widget.hasAttribute ("glow"))
+        entry.glow = widget.getBoolAttribute ("glow");
+
+    if (widget.hasAttribute ("glowAmount"))
+    {
+        const auto amount = readFloat (widget, "glowAmount", -1.0f, 0.0f, LayoutRanges::maxGlowAmount);
+
+        if (amount >= 0.0f)
+            entry.glowAmount = amount;
+    }
+
+    const auto deviceText = [&] (const char* name, const char* olderName)
+    {
+        const auto key = widget.hasAttribute (name) ? name : olderName;
+        return LayoutRead::readText (widget, key, {}, 512);
+    };
+
+    entry.midiDeviceId = deviceText ("midiDeviceId", "padDeviceId");
+    entry.midiDeviceName = deviceText ("midiDeviceName", "padDeviceName");
+    return entry;
+}
+
+void writeWidgetEntry (juce::XmlElement& widget, const LayoutWidgetEntry& entry)
+{
+    widget.setAttribute ("type", entry.type);
+    widget.setAttribute ("gx", (double) entry.rect.gx);
+    widget.setAttribute ("gy", (double) entry.rect.gy);
+    widget.setAttribute ("gw", (double) entry.rect.gw);
+    widget.setAttribute ("gh", (double) entry.rect.gh);
+    widget.setAttribute ("font", entry.font);
+    widget.setAttribute ("glow", entry.glow.value_or (true) ? 1 : 0);
+    widget.setAttribute ("glowAmount", (double) entry.glowAmount.value_or (1.0f));
+    widget.setAttribute ("midiDeviceId", entry.midiDeviceId);
+    widget.setAttribute ("midiDeviceName", entry.midiDeviceName);
+}
+
+LayoutLook readLayoutLook (const juce::XmlElement& root, const LayoutLook& current)
+{
+    using namespace LayoutRead;
+
+    LayoutLook look;
+    look.themeMode = readInt (root, "themeMode", current.themeMode, 0, 1);
+    look.accentColour = readColour (root, "accentColour", current.accentColour);
+    look.canvasBgColour = readColour (root, "canvasBgColour", current.canvasBgColour);
+    look.canvasBgImage = readImagePath (root, "canvasBgImage", current.canvasBgImage);
+    look.canvasBgFit = readInt (root, "canvasBgFit", current.canvasBgFit, 0, LayoutRanges::maxBgFit);
+    look.canvasBgDim = readDouble (root, "canvasBgDim", current.canvasBgDim, 0.0, LayoutRanges::maxCanvasBgDim);
+    look.vizColorMap = readInt (root, "vizColorMap", current.vizColorMap, -1, LayoutRanges::maxColorMap);
+    look.noteFont = readText (root, "noteFont", current.noteFont, 256);
+    look.uiSize = readInt (root, "uiSize", current.uiSize, 0, LayoutRanges::maxUiSize);
+    look.canvasGutter = readInt (root, "canvasGutter", 0, LayoutGrid::minGutter,
+                                 LayoutGrid::maxGutter);
+    look.sourceMode = readInt (root, "sourceMode", current.sourceMode, 0, 2);
+    look.pluginMode = readInt (root, "pluginMode", current.pluginMode, 0, 1);
+    look.internalInstrument = readText (root, "internalInstrument", current.internalInstrument, 256);
+    look.aspectRatio = readDouble (root, "aspectRatio", 0.0, 0.0, LayoutRanges::maxAspectRatio);
+    return look;
+}
+
+void writeLayoutLook (juce::XmlElement& root, const LayoutLook& look)
+{
+    root.setAttribute ("themeMode", look.themeMode);
+    root.setAttribute ("accentColour", juce::String ((juce::int64) look.accentColour));
+    root.setAttribute ("canvasBgColour", juce::String ((juce::int64) look.canvasBgColour));
+    root.setAttribute ("canvasBgImage", look.canvasBgImage);
+    root.setAttribute ("canvasBgFit", look.canvasBgFit);
+    root.setAttribute ("canvasBgDim", look.canvasBgDim);
+    root.setAttribute ("vizColorMap", look.vizColorMap);
+    root.setAttribute ("noteFont", look.noteFont);
+    root.setAttribute ("uiSize", look.uiSize);
+    root.setAttribute ("canvasGutter", look.canvasGutter);
+    root.setAttribute ("sourceMode", look.sourceMode);
+    root.setAttribute ("pluginMode", look.pluginMode);
+    root.setAttribute ("internalInstrument", look.internalInstrument);
+    root.setAttribute ("aspectRatio", look.aspectRatio);
+}
+
+LayoutAudio readLayoutAudio (const juce::XmlElement& audio, const LayoutAudio& current)
+{
+    using LayoutRead::readFloat;
+
+    LayoutAudio a;
+    a.appGain = readFloat (audio, "appGain", 1.0f, 0.0f, LayoutRanges::maxSourceGain);
+    a.desktopGain = readFloat (audio, "desktopGain", 1.0f, 0.0f, LayoutRanges::maxSourceGain);
+    a.inputGain = readFloat (audio, "inputGain", 1.0f, 0.0f, LayoutRanges::maxSourceGain);
+    a.synthVolume = readFloat (audio, "synthVolume", current.synthVolume, 0.0f, LayoutRanges::maxSynthVolume);
+    a.inputMono = audio.getBoolAttribute ("inputMono", true);
+    a.appOn = audio.getBoolAttribute ("appOn", true);
+    a.desktopOn = audio.getBoolAttribute ("desktopOn", false);
+    a.inputOn = audio.getBoolAttribute ("inputOn", false);
+    return a;
+}
+
+void writeLayoutAudio (juce::XmlElement& audio, const LayoutAudio& a)
+{
+    audio.setAttribute ("appOn", a.appOn ? 1 : 0);
+    audio.setAttribute ("desktopOn", a.desktopOn ? 1 : 0);
+    audio.setAttribute ("inputOn", a.inputOn ? 1 : 0);
+    audio.setAttribute ("appGain", (double) a.appGain);
+    audio.setAttribute ("desktopGain", (double) a.desktopGain);
+    audio.setAttribute ("inputGain", (double) a.inputGain);
+    audio.setAttribute ("synthVolume", (double) a.synthVolume);
+    audio.setAttribute ("inputMono", a.inputMono ? 1 : 0);
+}
+
+bool isRestorableExternalInstrument (const juce::XmlElement& externalInstrument,
+                                     const juce::KnownPluginList& knownPlugins)
+{
+    const auto* pluginXml = externalInstrument.getFirstChildElement();
+    juce::PluginDescription wanted;
+
+    if (pluginXml == nullptr || ! wanted.loadFromXml (*pluginXml))
+        return false;
+
+    if (knownPlugins.getBlacklistedFiles().contains (wanted.fileOrIdentifier))
+    {
+        juce::Logger::writeToLog ("Layout: the plug-in " + wanted.fileOrIdentifier + " is blacklisted; not restored");
+        return false;
+    }
+
+    for (const auto& known : knownPlugins.getTypes())
+        if (known.fileOrIdentifier == wanted.fileOrIdentifier && known.uniqueId == wanted.uniqueId
+            && known.pluginFormatName == wanted.pluginFormatName)
+            return true;
+
+    juce::Logger::writeToLog ("Layout: the plug-in " + wanted.fileOrIdentifier
+                              + " is not in the scanned plug-in list; not restored");
+    return false;
+}

@@ -1,0 +1,283 @@
+#include "widgets/theory/KeyboardWidget.h"
+#include "tests/support/WidgetTestHelpers.h"
+
+#include "theory/DegreeLabels.h"
+#include "theory/KeyTable.h"
+#include "ui/FontRegistry.h"
+#include "ui/Glow.h"
+#include "ui/ThemePalette.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct KeyboardWidgetTest : ::testing::Test
+    {
+        void SetUp() override
+        {
+            applyTheme (0, 0xFFFF5B5Bu);
+            FontRegistry::getInstance().loadFonts();
+            widget.setSize (800, 200);
+        }
+
+        juce::MidiKeyboardState state;
+        bool sustain = false;
+        int sustainCalls = 0;
+        KeyboardWidget widget { state, [this] { return sustain; }, [this] (bool on) { sustain = on; ++sustainCalls; } };
+    };
+
+    juce::Colour pixelInKey (HarmoluxKeyboardComponent& kb, const juce::Image& image, int note)
+    {
+        // Low on a white key, below the black keys; the keyboard sits at its own position in the widget.
+        const auto r = kb.getRectangleForKey (note).translated ((float) kb.getX(), (float) kb.getY());
+        return image.getPixelAt (juce::roundToInt (r.getCentreX()), juce::roundToInt (r.getBottom() - 6.0f));
+    }
+}
+
+TEST_F (KeyboardWidgetTest, DefaultsAndFullSettingsRoundTrip)
+{
+    EXPECT_EQ (widget.getLowestNote(), 21);
+    EXPECT_EQ (widget.getHighestNote(), 108);
+    EXPECT_EQ (widget.getLookName(), "Console Light");
+    EXPECT_TRUE (widget.acceptsMidiInput());
+    EXPECT_EQ (widget.getOwnKeyIndex(), -1);
+
+    widget.setKeyRange (36, 96);
+    widget.setLook ("Graphite");
+    widget.setShowSustain (false);
+    widget.setShowNoteNames (false);
+    widget.setNoteLabelMode (2);
+    widget.setShowOctaves (false);
+
+    juce::XmlElement e ("Widget");
+    widget.saveSettings (e);
+    EXPECT_EQ (e.getNumAttributes(), 7);
+    EXPECT_EQ (e.getAttributeName (0), "kbLow");
+    EXPECT_EQ (e.getAttributeName (6), "kbShowOctaves");
+
+    KeyboardWidget other (state, {}, {});
+    other.loadSettings (e);
+    EXPECT_EQ (other.getLowestNote(), 36);
+    EXPECT_EQ (other.getHighestNote(), 96);
+    EXPECT_EQ (other.getLookName(), "Graphite");
+    EXPECT_EQ (other.getKeyboard().getLook().name, "Graphite");
+    EXPECT_FALSE (other.getShowSustain());
+    EXPECT_FALSE (other.getShowNoteNames());
+    EXPECT_EQ (other.getNoteLabelMode(), 2);
+    EXPECT_FALSE (other.getShowOctaves());
+    EXPECT_FALSE (other.getKeyboard().showOctaveLabels);
+
+    // An element without keyboard attributes resets everything.
+    other.loadSettings (juce::XmlElement ("Widget"));
+    EXPECT_EQ (other.getLowestNote(), 21);
+    EXPECT_EQ (other.getHighestNote(), 108);
+    EXPECT_EQ (other.getLookName(), "Console Light");
+    EXPECT_TRUE (other.getShowSustain() && other.getShowNoteNames() && other.getShowOctaves());
+    EXPECT_EQ (other.getNoteLabelMode(), 0);
+}
+
+TEST_F (KeyboardWidgetTest, HostileSettingsAreClamped)
+{
+    juce::XmlElement e ("Widget");
+    e.setAttribute ("kbLow", 130);
+    e.setAttribute ("kbHigh", 10);
+    e.setAttribute ("kbNoteLabelMode", 7);
+    e.setAttribute ("kbStyle", "Neon Dreams");
+    widget.loadSettings (e);
+    EXPECT_EQ (widget.getLowestNote(), 126);
+    EXPECT_EQ (widget.getHighestNote(), 127);
+    EXPECT_EQ (widget.getKeyboard().getRangeStart(), 126);
+    EXPECT_EQ (widget.getNoteLabelMode(), 2);
+    // The unknown look name is kept (and saved back), the keys use the first look.
+    EXPECT_EQ (widget.getLookName(), "Neon Dreams");
+    EXPECT_EQ (widget.getKeyboard().getLook().name, "Console Light");
+
+    e.setAttribute ("kbNoteLabelMode", -3);
+    e.setAttribute ("kbLow", -5);
+    e.setAttribute ("kbHigh", 200);
+    widget.loadSettings (e);
+    EXPECT_EQ (widget.getNoteLabelMode(), 0);
+    EXPECT_EQ (widget.getLowestNote(), 0);
+    EXPECT_EQ (widget.getHighestNote(), 127);
+}
+
+TEST_F (KeyboardWidgetTest, KeysFillTheWidthAndBandFollowsToggles)
+{
+    widget.resized();
+    auto& kb = widget.getKeyboard();
+    EXPECT_EQ (kb.getY(), widget.getLabelBandHeight());
+    EXPECT_NEAR (kb.getKeyWidth(), 799.0f / 52.0f, 0.001f);
+
+    widget.setShowSustain (false);
+    widget.setShowNoteNames (false);
+    EXPECT_EQ (widget.getLabelBandHeight(), 0);
+    EXPECT_EQ (kb.getBounds(), widget.getLocalBounds());
+}
+
+TEST_F (KeyboardWidgetTest, HeldKeysLightFromTheKeyboardStateOrTheOwnDevice)
+{
+    widget.resized();
+    auto& kb = widget.getKeyboard();
+
+    state.noteOn (1, 60, 1.0f);
+    EXPECT_TRUE (kb.isNoteLit (60));
+    EXPECT_FALSE (kb.isNoteLit (62));
+    EXPECT_EQ (kb.getHighlightColours().size(), 1u);
+
+    // Notes of an own device alone decide; with none, nothing is lit though the state holds 60.
+    kb.setExternalNotes (MusicState {});
+    EXPECT_FALSE (kb.isNoteLit (60));
+    kb.setExternalNotes (WidgetTest::stateOf ({ 64, 67 }));
+    EXPECT_TRUE (kb.isNoteLit (64));
+    EXPECT_FALSE (kb.isNoteLit (60));
+    kb.clearExternalNotes();
+    EXPECT_TRUE (kb.isNoteLit (60));
+}
+
+TEST_F (KeyboardWidgetTest, LitKeysAreDrawnWithAndWithoutGlow)
+{
+    widget.setShowNoteNames (false);
+    widget.resized();
+    auto& kb = widget.getKeyboard();
+
+    const auto before = WidgetTest::render (widget);
+    const auto unlit = pixelInKey (kb, before, 60);
+
+    state.noteOn (1, 60, 1.0f);
+    for (bool glow : { true, false })
+    {
+        GlowScope scope (glow, 1.0f);
+        widget.setGlow (glow, 1.0f);
+        const auto after = WidgetTest::render (widget);
+        EXPECT_NE (pixelInKey (kb, after, 60), unlit) << "glow " << glow;
+        // The glow spreads onto the neighbours, never as far as the next octave.
+        EXPECT_EQ (pixelInKey (kb, after, 72), pixelInKey (kb, before, 72)) << "glow " << glow;
+        if (! glow)
+            EXPECT_EQ (pixelInKey (kb, after, 62), pixelInKey (kb, before, 62));
+
+        // With glow a lit white key fills its whole width; without it the bed shows at its edge.
+        const auto r = kb.getRectangleForKey (60).translated ((float) kb.getX(), (float) kb.getY());
+        const auto edge = after.getPixelAt ((int) r.getX(), juce::roundToInt (r.getBottom() - 6.0f));
+        const auto bed = juce::Colour (kb.getLook().bedColour);
+        if (glow)
+            EXPECT_NE (edge, bed);
+    }
+}
+
+TEST_F (KeyboardWidgetTest, SustainToggleFlipsTheSwitch)
+{
+    widget.setShowNoteNames (false);
+    widget.resized();
+    WidgetTest::render (widget);
+    const auto toggle = widget.getSustainToggleBounds();
+    ASSERT_FALSE (toggle.isEmpty());
+
+    widget.mouseDown (WidgetTest::mouseAt (widget, toggle.getCentre().toFloat()));
+    EXPECT_TRUE (sustain);
+    widget.mouseDown (WidgetTest::mouseAt (widget, toggle.getCentre().toFloat()));
+    EXPECT_FALSE (sustain);
+    EXPECT_EQ (sustainCalls, 2);
+
+    // Outside the toggle, or with the toggle hidden, nothing happens.
+    widget.mouseDown (WidgetTest::mouseAt (widget, { (float) toggle.getRight() + 50.0f, 2.0f }));
+    widget.setShowSustain (false);
+    WidgetTest::render (widget);
+    widget.mouseDown (WidgetTest::mouseAt (widget, toggle.getCentre().toFloat()));
+    EXPECT_EQ (sustainCalls, 2);
+}
+
+TEST_F (KeyboardWidgetTest, NoteLabelsByMode)
+{
+    widget.setMusicState (WidgetTest::stateOf ({ 55, 60, 64 }));
+    EXPECT_EQ (widget.getHeldNotes(), std::vector<int> ({ 55, 60, 64 }));
+    EXPECT_EQ (widget.getNoteLabel (61), "Db");
+
+    // Degrees against the chord's root when there is a chord, else against the key's tonic.
+    const auto state = WidgetTest::stateOf ({ 55, 60, 64 });
+    widget.setNoteLabelMode (1);
+    EXPECT_EQ (widget.getNoteLabel (64), formatDegreeLabel (4, state.chordRoot, state.chord.kind, false));
+    widget.setNoteLabelMode (2);
+    EXPECT_EQ (widget.getNoteLabel (64), formatDegreeLabel (4, state.chordRoot, state.chord.kind, true));
+
+    widget.setMusicState (WidgetTest::stateOf ({ 67 }));
+    widget.setGlobalKeyIndex (16); // E minor
+    widget.setNoteLabelMode (1);
+    EXPECT_EQ (widget.getNoteLabel (67), formatDegreeLabel (7, getKeyTable()[16].tonic, 41, false));
+    widget.setGlobalKeyIndex (-1);
+    EXPECT_EQ (widget.getNoteLabel (67), formatDegreeLabel (7, 0, 41, false));
+
+    // Painting labels over many held keys (several rows) stays inside the band and does not fail.
+    widget.setNoteLabelMode (0);
+    widget.setMusicState (WidgetTest::stateOf ({ 60, 61, 62, 63, 64, 65, 66 }));
+    widget.resized();
+    WidgetTest::render (widget);
+}
+
+TEST_F (KeyboardWidgetTest, SettingsEditorChangesTheWidget)
+{
+    int changes = 0;
+    widget.setKeyRange (36, 84);
+    auto editor = widget.createSettingsEditor ([&] { ++changes; });
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 236);
+    EXPECT_EQ (editor->getHeight(), 220);
+
+    std::vector<juce::ComboBox*> combos;
+    for (auto* child : editor->getChildren())
+        if (auto* c = dynamic_cast<juce::ComboBox*> (child))
+            combos.push_back (c);
+    ASSERT_EQ (combos.size(), 4u);
+    auto* keys = combos[0];
+    auto* start = combos[1];
+
+    EXPECT_EQ (keys->getSelectedId(), 3); // 49 keys
+
+    keys->setSelectedId (4, juce::sendNotificationSync); // 61 keys from 36
+    EXPECT_EQ (widget.getLowestNote(), 36);
+    EXPECT_EQ (widget.getHighestNote(), 96);
+    EXPECT_EQ (start->getNumItems(), 3);
+    EXPECT_TRUE (start->isEnabled());
+
+    keys->setSelectedId (6, juce::sendNotificationSync); // 88 keys
+    EXPECT_EQ (widget.getLowestNote(), 21);
+    EXPECT_EQ (widget.getHighestNote(), 108);
+    EXPECT_EQ (start->getNumItems(), 1);
+    EXPECT_FALSE (start->isEnabled());
+    EXPECT_EQ (start->getItemText (0), "A0");
+
+    keys->setSelectedId (4, juce::sendNotificationSync);
+    start->setSelectedId (48 + 1, juce::sendNotificationSync);
+    EXPECT_EQ (widget.getLowestNote(), 48);
+    EXPECT_EQ (widget.getHighestNote(), 108);
+    EXPECT_EQ (changes, 4);
+}
+
+TEST_F (KeyboardWidgetTest, HoverFollowsThePointerAndOverlaysTheKey)
+{
+    // The key under the pointer is found through the window that shows the keyboard.
+    widget.setShowNoteNames (false);
+    widget.resized();
+    widget.addToDesktop (0);
+    widget.setVisible (true);
+    auto& kb = widget.getKeyboard();
+
+    const auto d = kb.getRectangleForKey (62);
+    const juce::Point<float> onD (d.getCentreX(), d.getY() + 0.85f * d.getHeight());
+    const auto before = WidgetTest::render (widget);
+
+    kb.mouseMove (WidgetTest::mouseAt (kb, onD, false));
+    EXPECT_EQ (kb.getHoveredNote(), 62);
+    const auto hovered = WidgetTest::render (widget);
+    EXPECT_NE (pixelInKey (kb, hovered, 62), pixelInKey (kb, before, 62));
+
+    // Down and hovered shows the key-down overlay, stronger than the hover overlay.
+    state.noteOn (1, 62, 1.0f);
+    const auto downAndHovered = WidgetTest::render (widget);
+    EXPECT_LT (pixelInKey (kb, downAndHovered, 62).getGreen(), pixelInKey (kb, hovered, 62).getGreen());
+    state.noteOff (1, 62, 0.0f);
+
+    kb.mouseExit (WidgetTest::mouseAt (kb, onD, false));
+    EXPECT_EQ (kb.getHoveredNote(), -1);
+    EXPECT_EQ (pixelInKey (kb, WidgetTest::render (widget), 62), pixelInKey (kb, before, 62));
+    widget.removeFromDesktop();
+}
