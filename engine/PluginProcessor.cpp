@@ -1,5 +1,4 @@
 #include "engine/PluginProcessor.h"
-#include "editor/PluginEditor.h"
 #include "engine/EngineConfig.h"
 #include "engine/HarmoluxLog.h"
 
@@ -126,11 +125,6 @@ void AudioPluginAudioProcessor::releaseResources()
 {
     externalInstrument.releaseResources();
     hardwareMidiOut.reset();
-}
-
-juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
-{
-    return new AudioPluginAudioProcessorEditor (*this);
 }
 
 bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
