@@ -6,6 +6,7 @@
 #include "layouts/LayoutFiles.h"
 #include "ui/Buttons.h"
 #include "canvas/WidgetCanvas.h"
+#include "widgets/WidgetServices.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -145,6 +146,10 @@ private:
     LookInitialiser lookInitialiser;
     HarmoluxLookAndFeel lookAndFeel;
     AudioPluginAudioProcessor& processor;
+    // What every widget builder gets; made once, after the processor reference it reads
+    // (EditorWidgetFactory.cpp).
+    WidgetServices makeWidgetServices();
+    const WidgetServices widgetServices { makeWidgetServices() };
 
     SegmentedControl sourceSelector, pluginModeSelector;
     juce::Slider volumeSlider;

@@ -99,6 +99,9 @@ public:
 
     bool startVideoCapture (void* nativeWindowHandle, int titleBarHeight);
     void stopVideoCapture();
+    // Ends a running take at once, without waiting for the recorder's finished report: the audio
+    // device is about to be prepared again.
+    void abandonVideoTake();
     bool fetchVideoError (juce::String& out);
     juce::File getLastVideoFile() const;
     bool fetchVideoStoppedAtLimit();
