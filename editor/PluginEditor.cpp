@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/StandaloneHooks.h"
+#include "engine/EngineConfig.h"
 #include "engine/PluginProcessor.h"
 #include "ui/FontRegistry.h"
 #include "layouts/LayoutFiles.h"
@@ -87,7 +88,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    volumeSlider.setRange (0.0, 1.0, 0.01);
+    volumeSlider.setRange (0.0, EngineConfig::maxSynthVolume, 0.01);
     volumeSlider.setValue (processor.synth.masterGain.load(), juce::dontSendNotification);
     volumeSlider.onValueChange = [] {};
     addAndMakeVisible (volumeSlider);

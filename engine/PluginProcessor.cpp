@@ -507,7 +507,7 @@ juce::File AudioPluginAudioProcessor::getVideoFolder() const
     if (videoSaveDir.isNotEmpty() && juce::File::isAbsolutePath (videoSaveDir))
         return juce::File (videoSaveDir);
 
-    return juce::File::getSpecialLocation (juce::File::userMoviesDirectory).getChildFile ("Harmolux");
+    return juce::File::getSpecialLocation (juce::File::userMoviesDirectory).getChildFile (EngineConfig::productFolderName);
 }
 
 int AudioPluginAudioProcessor::getVideoBitrateForSizeLimit() const
