@@ -170,9 +170,9 @@ void AudioPluginAudioProcessorEditor::renderBackdropImage (float scale)
 void AudioPluginAudioProcessorEditor::applyHeaderLooks (const EditorLayout::HeaderLooks& looks)
 {
     saveButton.setIconOnly (looks.saveIconOnly);
-    saveButton.setIcon (looks.saveIconOnly ? 18 : 0);
+    saveButton.setIcon (looks.saveIconOnly ? iconDownloadToTray : iconNone);
     layoutButton.setIconOnly (looks.layoutIconOnly);
-    layoutButton.setIcon (looks.layoutIconOnly ? 14 : 0);
+    layoutButton.setIcon (looks.layoutIconOnly ? iconSquare : iconNone);
     pluginButton.setIconOnly (looks.pluginIconOnly);
     pluginButton.setDotColour (looks.pluginHasDot ? EditorLayout::sourceDotColour : 0);
     pluginButton.setShowsDropdownArrow();

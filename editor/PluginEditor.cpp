@@ -93,7 +93,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     volumeSlider.onValueChange = [] {};
     addAndMakeVisible (volumeSlider);
 
-    instrumentButton.setStyle (3);
+    instrumentButton.setStyle (buttonStyleField);
     instrumentButton.setCompact();
     instrumentButton.setShowsDropdownArrow();
     instrumentButton.onClick = [] {};
@@ -175,27 +175,27 @@ void AudioPluginAudioProcessorEditor::buildHeader()
     addAndMakeVisible (pluginModeSelector);
 
     // The menus and commands behind these buttons are wired by their own parts of the editor.
-    pluginButton.setStyle (3);
+    pluginButton.setStyle (buttonStyleField);
     pluginButton.setCompact();
     pluginButton.setShowsDropdownArrow();
     pluginButton.onClick = [] {};
     addAndMakeVisible (pluginButton);
 
-    openPluginButton.setStyle (3);
+    openPluginButton.setStyle (buttonStyleField);
     openPluginButton.setCompact();
     openPluginButton.onClick = [] {};
     addChildComponent (openPluginButton);
 
-    scanButton.setStyle (3);
+    scanButton.setStyle (buttonStyleField);
     scanButton.setCompact();
-    scanButton.setIcon (12);
+    scanButton.setIcon (iconCircularArrow);
     scanButton.setTooltip ("Rescan plugin folders");
     scanButton.onClick = [] {};
     addChildComponent (scanButton);
 
     for (auto* b : { &midiInButton, &audioButton })
     {
-        b->setStyle (3);
+        b->setStyle (buttonStyleField);
         b->setCompact();
         b->setShowsDropdownArrow();
         b->setDotColour (EditorLayout::sourceDotColour);
@@ -203,45 +203,45 @@ void AudioPluginAudioProcessorEditor::buildHeader()
         addAndMakeVisible (*b);
     }
 
-    moreButton.setStyle (3);
-    moreButton.setIcon (16);
+    moreButton.setStyle (buttonStyleField);
+    moreButton.setIcon (iconMore);
     moreButton.setIconOnly (true);
     moreButton.setTooltip ("More");
     moreButton.onClick = [] {};
     addChildComponent (moreButton);
 
-    layoutButton.setStyle (3);
+    layoutButton.setStyle (buttonStyleField);
     layoutButton.setCompact();
     layoutButton.setShowsDropdownArrow();
     layoutButton.onClick = [this] { showLayoutsMenu(); };
     addAndMakeVisible (layoutButton);
     refreshLayoutButtons();
 
-    saveButton.setStyle (0);
+    saveButton.setStyle (buttonStylePrimary);
     saveButton.setTooltip ("Save layout  (Ctrl-S)");
     saveButton.onClick = [this] { saveLayoutChanges(); };
     addChildComponent (saveButton);
 
-    editButton.setStyle (3);
+    editButton.setStyle (buttonStyleField);
     editButton.setCompact();
     editButton.onClick = [this] { toggleEditMode(); };
     addAndMakeVisible (editButton);
 
-    focusButton.setStyle (3);
-    focusButton.setIcon (11);
+    focusButton.setStyle (buttonStyleField);
+    focusButton.setIcon (iconTarget);
     focusButton.onClick = [] {};
     addAndMakeVisible (focusButton);
 
-    fullScreenButton.setStyle (3);
-    fullScreenButton.setIcon (10);
+    fullScreenButton.setStyle (buttonStyleField);
+    fullScreenButton.setIcon (iconFullScreen);
     if (isStandalone())
     {
         fullScreenButton.onClick = [] {};
         addAndMakeVisible (fullScreenButton);
     }
 
-    settingsButton.setStyle (3);
-    settingsButton.setIcon (2);
+    settingsButton.setStyle (buttonStyleField);
+    settingsButton.setIcon (iconGear);
     settingsButton.onClick = [] {};
     addAndMakeVisible (settingsButton);
 }
