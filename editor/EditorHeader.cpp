@@ -191,7 +191,7 @@ void AudioPluginAudioProcessorEditor::resized()
 
     if (focusApplied)
     {
-        headerArea = editBarArea = statusBarArea = {};
+        headerArea = {};
         const auto r = EditorLayout::layOutFocusMode (w, h);
         if (canvas != nullptr)
             canvas->setBounds (r.canvas);
@@ -229,10 +229,8 @@ void AudioPluginAudioProcessorEditor::resized()
 
     const auto r = EditorLayout::layOut (in);
 
+    // The edit bar and status bar bands stay empty until those bars come; the canvas already leaves them free.
     headerArea = r.headerArea;
-    editBarArea = r.editBarArea;
-    statusBarArea = r.statusBarArea;
-    compactSources = r.compactSources;
 
     place (moreButton, r.more);
     place (settingsButton, r.settings);

@@ -90,12 +90,14 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     volumeSlider.setRange (0.0, EngineConfig::maxSynthVolume, 0.01);
     volumeSlider.setValue (processor.synth.masterGain.load(), juce::dontSendNotification);
+    // Setting the synth volume from here comes with the source controls; until then the slider only shows it.
     volumeSlider.onValueChange = [] {};
     addAndMakeVisible (volumeSlider);
 
     instrumentButton.setStyle (buttonStyleField);
     instrumentButton.setCompact();
     instrumentButton.setShowsDropdownArrow();
+    // The internal instruments' menu comes with the source menus; until then the button shows but does nothing.
     instrumentButton.onClick = [] {};
     addChildComponent (instrumentButton);
 
@@ -163,6 +165,7 @@ void AudioPluginAudioProcessorEditor::buildHeader()
     for (auto* item : { "MIDI", "AUD", "PLUG" })
         sourceSelector.addItem (item);
     sourceSelector.setSelectedIndex (sourceMode, false);
+    // Switching what the widgets follow comes with the source menus; until then a click only moves the highlight.
     sourceSelector.onChange = [] (int) {};
     addAndMakeVisible (sourceSelector);
 
@@ -171,18 +174,20 @@ void AudioPluginAudioProcessorEditor::buildHeader()
     for (auto* item : { "INT", "EXT" })
         pluginModeSelector.addItem (item);
     pluginModeSelector.setSelectedIndex (pluginMode, false);
+    // Choosing the internal or a hosted instrument comes with plug-in hosting; until then a click only moves the highlight.
     pluginModeSelector.onChange = [] (int) {};
     addAndMakeVisible (pluginModeSelector);
 
-    // The menus and commands behind these buttons are wired by their own parts of the editor.
     pluginButton.setStyle (buttonStyleField);
     pluginButton.setCompact();
     pluginButton.setShowsDropdownArrow();
+    // The hosted plug-in's menu comes with plug-in hosting; until then the button shows but does nothing.
     pluginButton.onClick = [] {};
     addAndMakeVisible (pluginButton);
 
     openPluginButton.setStyle (buttonStyleField);
     openPluginButton.setCompact();
+    // Opening the hosted plug-in's window comes with plug-in hosting; until then the button does nothing.
     openPluginButton.onClick = [] {};
     addChildComponent (openPluginButton);
 
@@ -190,6 +195,7 @@ void AudioPluginAudioProcessorEditor::buildHeader()
     scanButton.setCompact();
     scanButton.setIcon (iconCircularArrow);
     scanButton.setTooltip ("Rescan plugin folders");
+    // The rescan comes with the plug-in scanner; until then the button does nothing.
     scanButton.onClick = [] {};
     addChildComponent (scanButton);
 
@@ -199,6 +205,7 @@ void AudioPluginAudioProcessorEditor::buildHeader()
         b->setCompact();
         b->setShowsDropdownArrow();
         b->setDotColour (EditorLayout::sourceDotColour);
+        // The MIDI input and audio source menus come with device selection; until then the buttons show but do nothing.
         b->onClick = [] {};
         addAndMakeVisible (*b);
     }
@@ -207,6 +214,7 @@ void AudioPluginAudioProcessorEditor::buildHeader()
     moreButton.setIcon (iconMore);
     moreButton.setIconOnly (true);
     moreButton.setTooltip ("More");
+    // The menu of header controls that do not fit a narrow window comes later; until then the button does nothing.
     moreButton.onClick = [] {};
     addChildComponent (moreButton);
 
@@ -229,6 +237,7 @@ void AudioPluginAudioProcessorEditor::buildHeader()
 
     focusButton.setStyle (buttonStyleField);
     focusButton.setIcon (iconTarget);
+    // Focus mode (the canvas alone, see setChromeVisible) comes later; until then the button shows but does nothing.
     focusButton.onClick = [] {};
     addAndMakeVisible (focusButton);
 
@@ -236,12 +245,14 @@ void AudioPluginAudioProcessorEditor::buildHeader()
     fullScreenButton.setIcon (iconFullScreen);
     if (isStandalone())
     {
+        // Full screen comes with the standalone's window commands; until then the button shows but does nothing.
         fullScreenButton.onClick = [] {};
         addAndMakeVisible (fullScreenButton);
     }
 
     settingsButton.setStyle (buttonStyleField);
     settingsButton.setIcon (iconGear);
+    // The options window comes with the options pages; until then the button shows but does nothing.
     settingsButton.onClick = [] {};
     addAndMakeVisible (settingsButton);
 }
