@@ -6,17 +6,7 @@
 
 namespace
 {
-    class ButtonsTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            FontRegistry::getInstance().loadFonts();
-            applyTheme (0, 0xFF5B8CFFu);
-        }
-
-        uitest::LookReset reset;
-    };
+    class ButtonsTest : public uitest::ThemedTest<0xFF5B8CFFu> {};
 }
 
 TEST_F (ButtonsTest, preferredWidthAddsMarginIconDotTextAndArrow)

@@ -11,12 +11,11 @@
 
 namespace
 {
-    struct KeyboardWidgetTest : ::testing::Test
+    struct KeyboardWidgetTest : uitest::ThemedTest<>
     {
         void SetUp() override
         {
-            applyTheme (0, 0xFFFF5B5Bu);
-            FontRegistry::getInstance().loadFonts();
+            ThemedTest::SetUp();
             widget.setSize (800, 200);
         }
 
