@@ -148,7 +148,7 @@ void AudioPluginAudioProcessorEditor::renderBackdropImage (float scale)
     juce::Graphics ig (backdropImage);
     const auto sw = backdropSource.getWidth(), sh = backdropSource.getHeight();
 
-    if (fit == 3)
+    if (fit == EngineConfig::BackdropFit::tile)
     {
         ig.setTiledImageFill (backdropSource, 0, 0, 1.0f);
         ig.fillRect (0, 0, W, H);

@@ -33,8 +33,14 @@ namespace EngineConfig
     constexpr float defaultSynthVolume = 0.7f;
     constexpr float maxSynthVolume = 1.0f;
 
-    // The canvas backdrop: fit 0 Fill, 1 Fit, 2 Stretch, 3 Tile; a dim above 0.8 would hide the picture.
-    constexpr int maxBackdropFit = 3;
+    // How the canvas backdrop picture is placed; the stored value is one of these.
+    namespace BackdropFit
+    {
+        enum : int { fill = 0, fit = 1, stretch = 2, tile = 3 };
+    }
+    constexpr int maxBackdropFit = BackdropFit::tile;
+
+    // A backdrop dim above 0.8 would hide the picture.
     constexpr double defaultBackdropDim = 0.35, maxBackdropDim = 0.8;
 
     // Theme mode 0 is dark, 1 light.

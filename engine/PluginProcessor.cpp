@@ -507,7 +507,8 @@ juce::File AudioPluginAudioProcessor::getVideoFolder() const
     if (videoSaveDir.isNotEmpty() && juce::File::isAbsolutePath (videoSaveDir))
         return juce::File (videoSaveDir);
 
-    return juce::File::getSpecialLocation (juce::File::userMoviesDirectory).getChildFile (EngineConfig::productFolderName);
+    return juce::File::getSpecialLocation (juce::File::userMoviesDirectory)
+        .getChildFile (EngineConfig::productFolderName);
 }
 
 int AudioPluginAudioProcessor::getVideoBitrateForSizeLimit() const

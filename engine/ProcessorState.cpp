@@ -20,7 +20,8 @@ int normaliseVideoFps (int fps) noexcept
 
 juce::File getPrefsFile()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (EngineConfig::productFolderName);
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                            .getChildFile (EngineConfig::productFolderName);
     folder.createDirectory();
     return folder.getChildFile ("prefs.xml");
 }

@@ -21,7 +21,8 @@ namespace
     {
         return {
             juce::File::getSpecialLocation (juce::File::currentApplicationFile).getParentDirectory().getChildFile ("Instruments"),
-            juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (EngineConfig::productFolderName).getChildFile ("Instruments"),
+            juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                .getChildFile (EngineConfig::productFolderName).getChildFile ("Instruments"),
         };
     }
 }
