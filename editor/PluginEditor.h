@@ -86,6 +86,7 @@ public:
     void setAspectRatio (double ratio, bool resizeNow);
 
     int getWordmarkWidth() const;
+    // Hides the header controls or brings them back; focus mode will call it once the focus button has its command.
     void setChromeVisible (bool show);
     void renderBackdropImage (float scale);
     void clearStandaloneDeviceInputs();
@@ -115,7 +116,6 @@ public:
     int getPluginMode() const noexcept { return pluginMode; }
     const juce::String& getCurrentLayoutName() const noexcept { return currentLayoutName; }
     juce::Rectangle<int> getHeaderArea() const noexcept { return headerArea; }
-    bool isCompactSources() const noexcept { return compactSources; }
     const juce::String& getNoteFont() const noexcept { return noteFont; }
     int getUiSize() const noexcept { return uiSize; }
     float getUiScale() const noexcept { return uiScale; }
@@ -155,20 +155,19 @@ private:
     juce::Slider volumeSlider;
     IconTextButton instrumentButton { "" }, pluginButton { "" }, openPluginButton { "Open" }, scanButton { "Scan" },
                    midiInButton { "MIDI in" }, audioButton { "Audio" }, moreButton { "" };
-    int scanDone = 0, scanTotal = 0, lastPluginTypeCount = -1;
     int sourceMode = 2;
     int pluginMode = 1;
     IconTextButton layoutButton { "Layout" }, saveButton { "Save" }, editButton { "EDIT" },
                    settingsButton { "" }, fullScreenButton { "" }, focusButton { "" };
-    bool focusApplied = false, focusMode = false, fullScreenShown = false, layoutDirty = false;
+    // Focus mode sets this once the focus button has its command; until then the normal arrangement applies.
+    bool focusApplied = false;
+    bool layoutDirty = false;
     juce::String currentLayoutName;
     PromptDialog promptDialog;
+    // Stays false until the widget palette comes; the layout already makes room for it.
     bool paletteVisible = false;
+    // The frame timer counts these for the MIDI in button's activity light, which nothing paints yet.
     int lastNoteOnCount = 0, midiLitTicks = 0;
-    int lastClipSeconds = -1;
-    bool lastRecording = false, lastVideoRecording = false;
-    juce::uint32 recordStartMs = 0;
-    bool updateAvailable = false;
     bool firstBlockSeen = false, inputsCleared = false;
     int ticksWithoutAudio = 0, inputClearRetries = 0, midiScanTicks = 0;
     juce::uint32 layoutSaveDeadline = 0;
@@ -176,6 +175,7 @@ private:
     ContentAspectConstrainer aspectConstrainer;
     juce::ComponentBoundsConstrainer* previousConstrainer = nullptr;
     bool aspectConstrainerInstalled = false;
+    // MIDI inputs the frame timer has enabled, so that a device that comes back is opened again.
     juce::StringArray knownMidiInputs;
     std::unique_ptr<WidgetCanvas> canvas;
 
@@ -190,14 +190,13 @@ private:
         float scale = 0.0f;
     } backdropKeyBounds;
 
-    juce::Rectangle<int> headerArea, editBarArea, statusBarArea;
+    juce::Rectangle<int> headerArea;
     std::vector<int> lastHeldNotes;
     bool windowHooked = false, optionsButtonHidden = false;
     int windowWidth = EditorLayout::defaultWidth, windowHeight = EditorLayout::defaultHeight;
     bool constructed = false;
     bool sizeSettled = false;
     int lastEditorWidth = 0, lastEditorHeight = 0;
-    bool compactSources = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessorEditor)
 };

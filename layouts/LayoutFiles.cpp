@@ -1,6 +1,7 @@
 #include "layouts/LayoutFiles.h"
 
 #include "layouts/FactoryLayouts.h"
+#include "ui/ColourMaps.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -8,7 +9,6 @@
 
 namespace
 {
-    const juce::String productFolderName ("Harmolux");
     const juce::String presetExtension (".xml");
     const juce::String defaultFactoryPreset ("Wide Layout");
 
@@ -65,7 +65,7 @@ namespace
 juce::File getLayoutDataFolder()
 {
     const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    return createdFolder (base.getChildFile (productFolderName));
+    return createdFolder (base.getChildFile (EngineConfig::productFolderName));
 }
 
 juce::File getLayoutFile()              { return getLayoutDataFolder().getChildFile ("layout.xml"); }
@@ -396,7 +396,7 @@ LayoutWidgetEntry readWidgetEntry (const juce::XmlElement& widget)
 
     if (widget.hasAttribute ("glowAmount"))
     {
-        const auto amount = readFloat (widget, "glowAmount", -1.0f, 0.0f, LayoutRanges::maxGlowAmount);
+        const auto amount = readFloat (widget, "glowAmount", -1.0f, 0.0f, LookDefaults::maxGlowAmount);
 
         if (amount >= 0.0f)
             entry.glowAmount = amount;
@@ -432,13 +432,13 @@ LayoutLook readLayoutLook (const juce::XmlElement& root, const LayoutLook& curre
     using namespace LayoutRead;
 
     LayoutLook look;
-    look.themeMode = readInt (root, "themeMode", current.themeMode, 0, 1);
+    look.themeMode = readInt (root, "themeMode", current.themeMode, 0, EngineConfig::maxThemeMode);
     look.accentColour = readColour (root, "accentColour", current.accentColour);
     look.canvasBgColour = readColour (root, "canvasBgColour", current.canvasBgColour);
     look.canvasBgImage = readImagePath (root, "canvasBgImage", current.canvasBgImage);
-    look.canvasBgFit = readInt (root, "canvasBgFit", current.canvasBgFit, 0, LayoutRanges::maxBgFit);
-    look.canvasBgDim = readDouble (root, "canvasBgDim", current.canvasBgDim, 0.0, LayoutRanges::maxCanvasBgDim);
-    look.vizColorMap = readInt (root, "vizColorMap", current.vizColorMap, -1, LayoutRanges::maxColorMap);
+    look.canvasBgFit = readInt (root, "canvasBgFit", current.canvasBgFit, 0, EngineConfig::maxBackdropFit);
+    look.canvasBgDim = readDouble (root, "canvasBgDim", current.canvasBgDim, 0.0, EngineConfig::maxBackdropDim);
+    look.vizColorMap = readInt (root, "vizColorMap", current.vizColorMap, -1, numColorMaps - 1);
     look.noteFont = readText (root, "noteFont", current.noteFont, 256);
     look.uiSize = readInt (root, "uiSize", current.uiSize, 0, LayoutRanges::maxUiSize);
     look.canvasGutter = readInt (root, "canvasGutter", 0, LayoutGrid::minGutter,
@@ -473,10 +473,10 @@ LayoutAudio readLayoutAudio (const juce::XmlElement& audio, const LayoutAudio& c
     using LayoutRead::readFloat;
 
     LayoutAudio a;
-    a.appGain = readFloat (audio, "appGain", 1.0f, 0.0f, LayoutRanges::maxSourceGain);
-    a.desktopGain = readFloat (audio, "desktopGain", 1.0f, 0.0f, LayoutRanges::maxSourceGain);
-    a.inputGain = readFloat (audio, "inputGain", 1.0f, 0.0f, LayoutRanges::maxSourceGain);
-    a.synthVolume = readFloat (audio, "synthVolume", current.synthVolume, 0.0f, LayoutRanges::maxSynthVolume);
+    a.appGain = readFloat (audio, "appGain", 1.0f, 0.0f, EngineConfig::maxSourceGain);
+    a.desktopGain = readFloat (audio, "desktopGain", 1.0f, 0.0f, EngineConfig::maxSourceGain);
+    a.inputGain = readFloat (audio, "inputGain", 1.0f, 0.0f, EngineConfig::maxSourceGain);
+    a.synthVolume = readFloat (audio, "synthVolume", current.synthVolume, 0.0f, EngineConfig::maxSynthVolume);
     a.inputMono = audio.getBoolAttribute ("inputMono", true);
     a.appOn = audio.getBoolAttribute ("appOn", true);
     a.desktopOn = audio.getBoolAttribute ("desktopOn", false);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/EngineConfig.h"
 #include "layouts/LayoutGrid.h"
+#include "ui/LookDefaults.h"
 
 #include <juce_core/juce_core.h>
 
@@ -128,11 +130,11 @@ void writeWidgetEntry (juce::XmlElement& widget, const LayoutWidgetEntry& entry)
 struct LayoutLook
 {
     int themeMode = 0;
-    juce::uint32 accentColour = 0xFFFF5B5B;
+    juce::uint32 accentColour = LookDefaults::accentColour;
     juce::uint32 canvasBgColour = 0;
     juce::String canvasBgImage;
     int canvasBgFit = 0;
-    double canvasBgDim = 0.35;
+    double canvasBgDim = EngineConfig::defaultBackdropDim;
     int vizColorMap = -1;
     juce::String noteFont;
     int uiSize = 1;
@@ -151,7 +153,7 @@ struct LayoutAudio
 {
     bool appOn = true, desktopOn = false, inputOn = false;
     float appGain = 1.0f, desktopGain = 1.0f, inputGain = 1.0f;
-    float synthVolume = 0.7f;
+    float synthVolume = EngineConfig::defaultSynthVolume;
     bool inputMono = true;
 };
 
@@ -160,14 +162,8 @@ void writeLayoutAudio (juce::XmlElement& audio, const LayoutAudio& settings);
 
 namespace LayoutRanges
 {
-    constexpr float maxSourceGain = 1.5f;
-    constexpr float maxSynthVolume = 1.0f;
-    constexpr float maxGlowAmount = 2.0f;
-    constexpr double maxCanvasBgDim = 0.8;
     constexpr double maxAspectRatio = 10.0;
-    constexpr int maxColorMap = 4;
     constexpr int maxUiSize = 2;
-    constexpr int maxBgFit = 3;
     constexpr juce::int64 maxLayoutFileBytes = 16 * 1024 * 1024;
     constexpr int maxWidgets = 256;            // more widgets than any screen can show
     constexpr int maxWindowSide = 16384;

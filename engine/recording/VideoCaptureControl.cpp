@@ -2,6 +2,8 @@
 // from the video ring, and keeping its failure text and finished file for the editor.
 #include "engine/PluginProcessor.h"
 
+#include "engine/EngineConfig.h"
+
 #include <cmath>
 
 namespace
@@ -175,7 +177,8 @@ juce::File AudioPluginAudioProcessor::getVideoFolder() const
     if (videoSaveDir.isNotEmpty() && juce::File::isAbsolutePath (videoSaveDir))
         return juce::File (videoSaveDir);
 
-    return juce::File::getSpecialLocation (juce::File::userMoviesDirectory).getChildFile ("Harmolux");
+    return juce::File::getSpecialLocation (juce::File::userMoviesDirectory)
+        .getChildFile (EngineConfig::productFolderName);
 }
 
 int AudioPluginAudioProcessor::getVideoBitrateForSizeLimit() const

@@ -42,8 +42,6 @@ namespace
         void TearDown() override
         {
             editor.reset();
-            resetThemePalette();
-            setNoteFontName ({});
             EditorFixture::TearDown();
         }
 

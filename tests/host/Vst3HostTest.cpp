@@ -4,9 +4,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
+#include "tests/support/TemporaryHome.h"
+
 #include <iostream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -18,22 +18,6 @@ namespace
         std::cout << (condition ? "ok      " : "FAILED  ") << what << std::endl;
         if (! condition)
             ++failures;
-    }
-
-    // The plug-in writes its log and preferences below HOME: keep them out of the user's folders.
-    juce::String useTemporaryHome()
-    {
-        char pattern[] = "/tmp/harmolux-vst3-host-XXXXXX";
-        const char* dir = ::mkdtemp (pattern);
-        if (dir == nullptr)
-            return {};
-
-        const std::string home (dir);
-        ::setenv ("HOME", home.c_str(), 1);
-        const std::string config = home + "/.config";
-        ::mkdir (config.c_str(), 0700);
-        ::setenv ("XDG_CONFIG_HOME", config.c_str(), 1);
-        return juce::String (home);
     }
 
     // The argument may name the bundle or the module file inside it.
@@ -57,7 +41,8 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const auto home = useTemporaryHome();
+    // The plug-in writes its log and preferences below HOME: keep them out of the user's folders.
+    const juce::String home (useTemporaryHome ("harmolux-vst3-host"));
     juce::ScopedJuceInitialiser_GUI juceInit;
 
     const auto bundle = findBundle (juce::String::fromUTF8 (argv[1]));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/UiTestHelpers.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -53,7 +54,7 @@ namespace
     class ThemePaletteTest : public ::testing::Test
     {
     protected:
-        void TearDown() override { resetThemePalette(); }
+        uitest::LookReset lookReset;
 
         static void expectFixedColumn (bool dark)
         {

@@ -274,7 +274,7 @@ juce::String KeyboardWidget::getNoteLabel (int note) const
     if (noteLabelMode == 1 || noteLabelMode == 2)
     {
         const auto reference = chordRoot >= 0 ? chordRoot
-                                              : getKeyTable()[(size_t) juce::jlimit (0, 23, globalKeyIndex)].tonic;
+                                              : getKeyInfo (globalKeyIndex).tonic;
         const auto text = formatDegreeLabel (pc, reference, chordKind, noteLabelMode == 2);
         if (text.isNotEmpty())
             return text;

@@ -11,12 +11,11 @@
 
 namespace
 {
-    struct KeyboardWidgetTest : ::testing::Test
+    struct KeyboardWidgetTest : uitest::ThemedTest<>
     {
         void SetUp() override
         {
-            applyTheme (0, 0xFFFF5B5Bu);
-            FontRegistry::getInstance().loadFonts();
+            ThemedTest::SetUp();
             widget.setSize (800, 200);
         }
 
@@ -202,9 +201,9 @@ TEST_F (KeyboardWidgetTest, NoteLabelsByMode)
     widget.setMusicState (WidgetTest::stateOf ({ 67 }));
     widget.setGlobalKeyIndex (16); // E minor
     widget.setNoteLabelMode (1);
-    EXPECT_EQ (widget.getNoteLabel (67), formatDegreeLabel (7, getKeyTable()[16].tonic, 41, false));
+    EXPECT_EQ (widget.getNoteLabel (67), formatDegreeLabel (7, getKeyTable()[16].tonic, chordKindNone, false));
     widget.setGlobalKeyIndex (-1);
-    EXPECT_EQ (widget.getNoteLabel (67), formatDegreeLabel (7, 0, 41, false));
+    EXPECT_EQ (widget.getNoteLabel (67), formatDegreeLabel (7, 0, chordKindNone, false));
 
     // Painting labels over many held keys (several rows) stays inside the band and does not fail.
     widget.setNoteLabelMode (0);
