@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -285,6 +286,37 @@ namespace LayoutRead
 
         const auto text = e.getStringAttribute (name).trim();
         const auto value = text.getLargeIntValue();
+
+        if (value < lo || value > hi)
+        {
+            logBadValue (e, name, "is out of range; clamped");
+            return (int) juce::jlimit ((juce::int64) lo, (juce::int64) hi, value);
+        }
+
+        return (int) value;
+    }
+
+    int readWholeNumber (const juce::XmlElement& e, const juce::String& name, int fallback, int lo, int hi)
+    {
+        if (! e.hasAttribute (name))
+            return fallback;
+
+        const auto text = e.getStringAttribute (name).trim();
+        const auto digits = text.trimCharactersAtStart ("+-");
+
+        if (digits.isEmpty() || text.length() - digits.length() > 1 || ! digits.containsOnly ("0123456789"))
+        {
+            logBadValue (e, name, "is not a whole number; the default is used");
+            return fallback;
+        }
+
+        const bool negative = text.startsWithChar ('-');
+
+        // More digits than an int64 surely holds: clamped by the sign without parsing them.
+        const auto significant = digits.trimCharactersAtStart ("0");
+        const auto magnitude = significant.length() > 18 ? std::numeric_limits<juce::int64>::max()
+                                                         : significant.getLargeIntValue();
+        const auto value = negative ? -magnitude : magnitude;
 
         if (value < lo || value > hi)
         {
