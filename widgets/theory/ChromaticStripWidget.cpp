@@ -2,8 +2,6 @@
 
 ChromaticStripWidget::ChromaticStripWidget()
 {
-    strip.setNotes (-1, {});
-    strip.setFontName ({});
     addAndMakeVisible (strip);
 }
 

@@ -14,7 +14,7 @@ namespace CircleOfFifths
 
     int positionOf (int pitchClass) noexcept
     {
-        // A fifth up seven times is a semitone, so the same step maps both ways.
+        // Seven fifths make a semitone (7 * 7 = 49, which is 1 mod 12), so the same step maps both ways.
         return wrapPitchClass (7 * wrapPitchClass (pitchClass));
     }
 

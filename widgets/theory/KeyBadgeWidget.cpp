@@ -2,7 +2,6 @@
 
 KeyBadgeWidget::KeyBadgeWidget()
 {
-    badge.setText ("C");
     badge.setWideInset();
     badge.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (badge);
