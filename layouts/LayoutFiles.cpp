@@ -19,6 +19,17 @@ namespace
                                   + e.getStringAttribute (name).substring (0, 40) + "\" " + what);
     }
 
+    int clampLogged (const juce::XmlElement& e, const juce::String& name, juce::int64 value, int lo, int hi)
+    {
+        if (value < lo || value > hi)
+        {
+            logBadValue (e, name, "is out of range; clamped");
+            return (int) juce::jlimit ((juce::int64) lo, (juce::int64) hi, value);
+        }
+
+        return (int) value;
+    }
+
     juce::File createdFolder (const juce::File& folder)
     {
         if (! folder.isDirectory())
@@ -284,16 +295,7 @@ namespace LayoutRead
         if (! e.hasAttribute (name))
             return fallback;
 
-        const auto text = e.getStringAttribute (name).trim();
-        const auto value = text.getLargeIntValue();
-
-        if (value < lo || value > hi)
-        {
-            logBadValue (e, name, "is out of range; clamped");
-            return (int) juce::jlimit ((juce::int64) lo, (juce::int64) hi, value);
-        }
-
-        return (int) value;
+        return clampLogged (e, name, e.getStringAttribute (name).trim().getLargeIntValue(), lo, hi);
     }
 
     int readWholeNumber (const juce::XmlElement& e, const juce::String& name, int fallback, int lo, int hi)
@@ -316,15 +318,7 @@ namespace LayoutRead
         const auto significant = digits.trimCharactersAtStart ("0");
         const auto magnitude = significant.length() > 18 ? std::numeric_limits<juce::int64>::max()
                                                          : significant.getLargeIntValue();
-        const auto value = negative ? -magnitude : magnitude;
-
-        if (value < lo || value > hi)
-        {
-            logBadValue (e, name, "is out of range; clamped");
-            return (int) juce::jlimit ((juce::int64) lo, (juce::int64) hi, value);
-        }
-
-        return (int) value;
+        return clampLogged (e, name, negative ? -magnitude : magnitude, lo, hi);
     }
 
     double readDouble (const juce::XmlElement& e, const juce::String& name, double fallback, double lo, double hi)
