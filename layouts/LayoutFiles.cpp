@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -16,6 +17,17 @@ namespace
     {
         juce::Logger::writeToLog ("Layout: " + e.getTagName() + " attribute " + name + " \""
                                   + e.getStringAttribute (name).substring (0, 40) + "\" " + what);
+    }
+
+    int clampLogged (const juce::XmlElement& e, const juce::String& name, juce::int64 value, int lo, int hi)
+    {
+        if (value < lo || value > hi)
+        {
+            logBadValue (e, name, "is out of range; clamped");
+            return (int) juce::jlimit ((juce::int64) lo, (juce::int64) hi, value);
+        }
+
+        return (int) value;
     }
 
     juce::File createdFolder (const juce::File& folder)
@@ -283,16 +295,30 @@ namespace LayoutRead
         if (! e.hasAttribute (name))
             return fallback;
 
-        const auto text = e.getStringAttribute (name).trim();
-        const auto value = text.getLargeIntValue();
+        return clampLogged (e, name, e.getStringAttribute (name).trim().getLargeIntValue(), lo, hi);
+    }
 
-        if (value < lo || value > hi)
+    int readWholeNumber (const juce::XmlElement& e, const juce::String& name, int fallback, int lo, int hi)
+    {
+        if (! e.hasAttribute (name))
+            return fallback;
+
+        const auto text = e.getStringAttribute (name).trim();
+        const auto digits = text.trimCharactersAtStart ("+-");
+
+        if (digits.isEmpty() || text.length() - digits.length() > 1 || ! digits.containsOnly ("0123456789"))
         {
-            logBadValue (e, name, "is out of range; clamped");
-            return (int) juce::jlimit ((juce::int64) lo, (juce::int64) hi, value);
+            logBadValue (e, name, "is not a whole number; the default is used");
+            return fallback;
         }
 
-        return (int) value;
+        const bool negative = text.startsWithChar ('-');
+
+        // More digits than an int64 surely holds: clamped by the sign without parsing them.
+        const auto significant = digits.trimCharactersAtStart ("0");
+        const auto magnitude = significant.length() > 18 ? std::numeric_limits<juce::int64>::max()
+                                                         : significant.getLargeIntValue();
+        return clampLogged (e, name, negative ? -magnitude : magnitude, lo, hi);
     }
 
     double readDouble (const juce::XmlElement& e, const juce::String& name, double fallback, double lo, double hi)

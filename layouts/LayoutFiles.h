@@ -88,6 +88,9 @@ void copyPresetLook (juce::XmlElement& document, const juce::XmlElement& preset)
 namespace LayoutRead
 {
     int readInt (const juce::XmlElement& e, const juce::String& name, int fallback, int lo, int hi);
+    // Like readInt, but text that is not a whole number ("nan", "1.5", "abc") is logged and
+    // gives the fallback instead of reading as 0.
+    int readWholeNumber (const juce::XmlElement& e, const juce::String& name, int fallback, int lo, int hi);
     double readDouble (const juce::XmlElement& e, const juce::String& name, double fallback, double lo, double hi);
     float readFloat (const juce::XmlElement& e, const juce::String& name, float fallback, float lo, float hi);
     juce::uint32 readColour (const juce::XmlElement& e, const juce::String& name, juce::uint32 fallback);

@@ -2,7 +2,11 @@
 
 #include "widgets/WidgetServices.h"
 #include "widgets/theory/ChordNameWidget.h"
+#include "widgets/theory/ChromaticStripWidget.h"
+#include "widgets/theory/CircleOfFifthsWidget.h"
+#include "widgets/theory/KeyBadgeWidget.h"
 #include "widgets/theory/KeyboardWidget.h"
+#include "widgets/theory/NotePillsWidget.h"
 
 namespace
 {
@@ -11,9 +15,11 @@ namespace
         return std::make_unique<KeyboardWidget> (services.keyboardState, services.getSustainState, services.setSustainState);
     }
 
-    std::unique_ptr<VizWidget> buildChordName (const WidgetServices&)
+    // Widgets that need nothing but the music state the editor hands every widget.
+    template <typename Widget>
+    std::unique_ptr<VizWidget> buildPlain (const WidgetServices&)
     {
-        return std::make_unique<ChordNameWidget>();
+        return std::make_unique<Widget>();
     }
 }
 
@@ -22,11 +28,11 @@ const std::vector<WidgetCatalogueEntry>& getWidgetCatalogue()
     // A function-local static: built on first use, thread-safe, then read-only.
     static const std::vector<WidgetCatalogueEntry> catalogue {
         { { "keyboard",       "Keyboard",         12, 1, 4, 1 }, buildKeyboard },
-        { { "chordName",      "Chord Name",        4, 2, 2, 1 }, buildChordName },
-        { { "circleOfFifths", "Circle of Fifths",  4, 4, 2, 2 }, nullptr },
-        { { "notePills",      "Now Playing",       6, 1, 2, 1 }, nullptr },
-        { { "chromaticStrip", "Chromatic Strip",   4, 1, 2, 1 }, nullptr },
-        { { "keyBadge",       "Key Badge",         2, 1, 1, 1 }, nullptr },
+        { { "chordName",      "Chord Name",        4, 2, 2, 1 }, buildPlain<ChordNameWidget> },
+        { { "circleOfFifths", "Circle of Fifths",  4, 4, 2, 2 }, buildPlain<CircleOfFifthsWidget> },
+        { { "notePills",      "Now Playing",       6, 1, 2, 1 }, buildPlain<NotePillsWidget> },
+        { { "chromaticStrip", "Chromatic Strip",   4, 1, 2, 1 }, buildPlain<ChromaticStripWidget> },
+        { { "keyBadge",       "Key Badge",         2, 1, 1, 1 }, buildPlain<KeyBadgeWidget> },
         { { "musicStaff",     "Staff",             6, 4, 2, 1 }, nullptr },
         { { "padGrid",        "Pad Grid",          4, 4, 2, 2 }, nullptr },
         { { "metronome",      "Metronome",         5, 1, 1, 1 }, nullptr },

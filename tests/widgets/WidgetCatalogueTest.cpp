@@ -4,7 +4,11 @@
 #include "widgets/WidgetCatalogue.h"
 #include "widgets/WidgetServices.h"
 #include "widgets/theory/ChordNameWidget.h"
+#include "widgets/theory/ChromaticStripWidget.h"
+#include "widgets/theory/CircleOfFifthsWidget.h"
+#include "widgets/theory/KeyBadgeWidget.h"
 #include "widgets/theory/KeyboardWidget.h"
+#include "widgets/theory/NotePillsWidget.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <map>
@@ -36,6 +40,10 @@ namespace
         static const std::map<juce::String, bool (*) (const VizWidget*)> classes {
             { "keyboard",  isA<KeyboardWidget> },
             { "chordName", isA<ChordNameWidget> },
+            { "circleOfFifths", isA<CircleOfFifthsWidget> },
+            { "notePills", isA<NotePillsWidget> },
+            { "chromaticStrip", isA<ChromaticStripWidget> },
+            { "keyBadge", isA<KeyBadgeWidget> },
         };
         return classes;
     }
