@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Collects the log lines written while it is alive, in place of the current logger.
+class ScopedCapturingLogger final : public juce::Logger
+{
+public:
+    ScopedCapturingLogger() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~ScopedCapturingLogger() override { juce::Logger::setCurrentLogger (previous); }
+
+    void logMessage (const juce::String& message) override { lines.add (message); }
+
+    bool contains (const juce::String& fragment) const
+    {
+        for (const auto& l : lines)
+            if (l.contains (fragment))
+                return true;
+        return false;
+    }
+
+    juce::String all() const { return lines.joinIntoString ("\n"); }
+
+    juce::StringArray lines;
+
+private:
+    juce::Logger* previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedCapturingLogger)
+};
