@@ -3,6 +3,7 @@
 #include "engine/HarmoluxLog.h"
 #include "engine/ProcessorState.h"
 #include "engine/SettingsXml.h"
+#include "tests/support/CapturingLogger.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 #include <cmath>
@@ -12,19 +13,6 @@
 namespace
 {
     using Processor = AudioPluginAudioProcessor;
-
-    struct CapturingLogger : public juce::Logger
-    {
-        void logMessage (const juce::String& message) override { lines.add (message); }
-        bool contains (const juce::String& fragment) const
-        {
-            for (const auto& l : lines)
-                if (l.contains (fragment))
-                    return true;
-            return false;
-        }
-        juce::StringArray lines;
-    };
 
     // Every test starts without prefs.xml and with its log lines captured.
     class ProcessorStateTest : public ::testing::Test

@@ -2,13 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-// Collects the log lines written while it is alive, in place of the current logger.
-class ScopedCapturingLogger final : public juce::Logger
+// Collects the log lines it is given.
+struct CapturingLogger : public juce::Logger
 {
-public:
-    ScopedCapturingLogger() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
-    ~ScopedCapturingLogger() override { juce::Logger::setCurrentLogger (previous); }
-
     void logMessage (const juce::String& message) override { lines.add (message); }
 
     bool contains (const juce::String& fragment) const
@@ -22,6 +18,14 @@ public:
     juce::String all() const { return lines.joinIntoString ("\n"); }
 
     juce::StringArray lines;
+};
+
+// A CapturingLogger that is the current logger while it is alive.
+class ScopedCapturingLogger final : public CapturingLogger
+{
+public:
+    ScopedCapturingLogger() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~ScopedCapturingLogger() override { juce::Logger::setCurrentLogger (previous); }
 
 private:
     juce::Logger* previous;
