@@ -46,6 +46,9 @@ int AudioPluginAudioProcessorEditor::getWordmarkWidth() const
 
 void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // Another instance may have painted with its own theme since; this runs before any child paints.
+    ownTheme.applyIfDifferent();
+
     {
         // The canvas area gets its own fill below; filling it twice would cost a full-window fill.
         juce::Graphics::ScopedSaveState saved (g);

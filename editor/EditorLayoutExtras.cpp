@@ -104,6 +104,7 @@ void AudioPluginAudioProcessorEditor::readLayoutExtras (juce::XmlElement& root)
     applyTheme (processor.themeMode == 1 ? 1 : 0, processor.accentColour);
     ThemePalette::globalGlowEnabled = processor.glowEnabled;
     ThemePalette::globalGlowAmount = processor.glowAmount;
+    adoptThemeInForce();
     setInterfaceFontName (processor.globalFont);
     setNoteFontName (noteFont);
     lookAndFeel.applyPalette();

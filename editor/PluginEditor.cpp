@@ -17,11 +17,12 @@ namespace
 }
 
 //==============================================================================
-AudioPluginAudioProcessorEditor::LookInitialiser::LookInitialiser (AudioPluginAudioProcessor& p)
+AudioPluginAudioProcessorEditor::LookInitialiser::LookInitialiser (AudioPluginAudioProcessor& p, float uiScale)
 {
     applyTheme (p.themeMode, p.accentColour);
     ThemePalette::globalGlowEnabled = p.glowEnabled;
     ThemePalette::globalGlowAmount = p.glowAmount;
+    ThemePalette::uiScale = uiScale;
 
     if (p.globalFont.isNotEmpty())
         setInterfaceFontName (p.globalFont);
@@ -29,7 +30,7 @@ AudioPluginAudioProcessorEditor::LookInitialiser::LookInitialiser (AudioPluginAu
 
 AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& p)
     : juce::AudioProcessorEditor (&p),
-      lookInitialiser (p),
+      lookInitialiser (p, uiScale),
       processor (p)
 {
     setLookAndFeel (&lookAndFeel);
@@ -41,6 +42,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     canvas->onLayoutWindowSize = [this] (int w, int h) { applyLayoutWindowSize (w, h); };
     canvas->writeExtraAttributes = [this] (juce::XmlElement& root, bool forFile) { writeLayoutExtras (root, forFile); };
     canvas->readExtraAttributes = [this] (juce::XmlElement& root) { readLayoutExtras (root); };
+    canvas->onPopOutPaint = [this] { ownTheme.applyIfDifferent(); };
 
     pluginMode = processor.soundSource.load() == SoundSource::hostedPlugin ? 1 : 0;
     sourceMode = 2;
@@ -82,6 +84,10 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     buildHeader();
 
     setWantsKeyboardFocus (true);
+
+    // The only opaque component in the editor's tree, and it must stay so: JUCE skips a paint()
+    // only where opaque children cover it, so this paint() then runs first in every pass that
+    // touches the editor, and that is where it puts its own theme in force.
     setOpaque (true);
 
     addChildComponent (promptDialog);
@@ -139,6 +145,7 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     {
         canvas->bringAllBack();
         canvas->onLayoutWindowSize = nullptr;
+        canvas->onPopOutPaint = nullptr;
         canvas->writeExtraAttributes = nullptr;
         canvas->readExtraAttributes = nullptr;
         canvas->onKeyPicked = nullptr;
@@ -343,8 +350,15 @@ void AudioPluginAudioProcessorEditor::setGlobalKeyIndex (int keyIndex)
         canvas->setGlobalKeyIndex (keyIndex);
 }
 
+void AudioPluginAudioProcessorEditor::adoptThemeInForce()
+{
+    ThemePalette::uiScale = uiScale;
+    ownTheme = ThemeState::capture();
+}
+
 void AudioPluginAudioProcessorEditor::refreshLookAndFeel()
 {
+    adoptThemeInForce();
     lookAndFeel.applyPalette();
     getSharedLookAndFeel().applyPalette();
     sendLookAndFeelChange();

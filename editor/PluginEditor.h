@@ -3,6 +3,7 @@
 #include "editor/EditorLayout.h"
 #include "ui/PromptDialog.h"
 #include "ui/HarmoluxLookAndFeel.h"
+#include "ui/ThemePalette.h"
 #include "layouts/LayoutFiles.h"
 #include "ui/Buttons.h"
 #include "canvas/WidgetCanvas.h"
@@ -43,6 +44,8 @@ public:
     void markLayoutChanged();
     void handleWidgetSettingsChanged();
     void setGlobalKeyIndex (int keyIndex);
+    // After a new theme for this editor is put in force: the editor takes it as its own (it
+    // paints with it from then on) and rebuilds its look and feel from it.
     void refreshLookAndFeel();
     void applyLayoutWindowSize (int width, int height);
     void setLayoutDirty (bool dirty);
@@ -122,10 +125,11 @@ public:
     double getAspectRatio() const noexcept { return aspectRatio; }
 
 private:
-    // Runs before the look and feel is built, so that it is made from this processor's theme.
+    // Runs before the look and feel is built, so that it is made from this processor's theme
+    // and this editor's UI scale.
     struct LookInitialiser
     {
-        explicit LookInitialiser (AudioPluginAudioProcessor&);
+        LookInitialiser (AudioPluginAudioProcessor&, float uiScale);
     };
 
     void buildHeader();
@@ -139,11 +143,15 @@ private:
                            const juce::String& acceptText, std::function<void (const juce::String&)> submit);
     void writeLayoutAsConfirmed (const juce::String& name, const juce::String& editedName);
     void writeLayoutAs (const juce::String& name);
+    // The theme this editor has just put in force becomes the one it paints with.
+    void adoptThemeInForce();
 
     juce::String noteFont;
     int uiSize = 1;
     float uiScale = 1.0f;
     LookInitialiser lookInitialiser;
+    // Taken just after lookInitialiser has put this instance's theme in force.
+    ThemeState ownTheme = ThemeState::capture();
     HarmoluxLookAndFeel lookAndFeel;
     AudioPluginAudioProcessor& processor;
     // What every widget builder gets; made once, after the processor reference it reads

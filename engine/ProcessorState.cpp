@@ -39,6 +39,13 @@ namespace
 
     int boolText (bool b) { return b ? 1 : 0; }
 
+    // An unknown sound source reads as the internal instrument: clamped, it would send the notes
+    // to a hardware MIDI port that nobody chose.
+    int knownSoundSource (int stored)
+    {
+        return stored >= 0 && stored <= Range::maxSoundSource ? stored : (int) SoundSource::internalInstrument;
+    }
+
     // A folder read from a state is used only when it is an absolute path; a relative one would
     // resolve against whatever the current directory happens to be.
     bool isUsableFolder (const juce::String& path, const char* attribute)
@@ -141,7 +148,7 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
                                       + "); reading what is understood and ignoring the rest.");
     }
 
-    soundSource.store (in.getInt ("soundSource", SoundSource::internalInstrument, 0, Range::maxSoundSource));
+    soundSource.store (knownSoundSource (in.getInt ("soundSource", SoundSource::internalInstrument)));
     synth.masterGain.store ((float) in.getDouble ("synthVolume", EngineConfig::defaultSynthVolume, 0.0, EngineConfig::maxSynthVolume));
     setInternalInstrument (in.getString ("internalInstrument", internalInstrument.get()));
     hardwareMidiOutId = in.getString ("hardwareMidiOutId", {});

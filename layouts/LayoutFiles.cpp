@@ -1,5 +1,6 @@
 #include "layouts/LayoutFiles.h"
 
+#include "engine/SettingsXml.h"
 #include "layouts/FactoryLayouts.h"
 #include "ui/ColourMaps.h"
 
@@ -128,9 +129,14 @@ std::unique_ptr<juce::XmlElement> readLayoutDocument (const juce::File& file)
         return {};
     }
 
-    // Parsed from text, so that a document cannot make the parser read other files
-    // through an external DTD.
-    return juce::parseXML (file.loadFileAsString());
+    // Parsed from text, so that a document cannot make the parser read other files through an
+    // external DTD, and with the nesting bounded, so that a deep one cannot overflow the stack.
+    auto document = SettingsXml::parseBounded (file.loadFileAsString());
+
+    if (document == nullptr)
+        juce::Logger::writeToLog ("Layout: " + file.getFullPathName() + " could not be read; ignored");
+
+    return document;
 }
 
 //==============================================================================

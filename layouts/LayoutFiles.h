@@ -34,7 +34,8 @@ juce::File getFactorySeededMarkerFile();
 bool writeTextFileSafely (const juce::File& target, const juce::String& text);
 bool writeLayoutDocument (const juce::File& target, const juce::XmlElement& document);
 
-// Reading: a missing file, a folder, an oversized file or text that does not parse gives none.
+// Reading: a missing file, a folder, an oversized file, text that does not parse or a document
+// nested deeper than SettingsXml::maxNestingDepth gives none.
 std::unique_ptr<juce::XmlElement> readLayoutDocument (const juce::File& file);
 
 //==============================================================================

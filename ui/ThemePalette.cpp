@@ -139,6 +139,26 @@ juce::Colour getOpaqueAccent()
     return opaqueAccent;
 }
 
+ThemeState ThemeState::capture()
+{
+    return { getThemeMode(), getOpaqueAccent().getARGB(), ThemePalette::globalGlowEnabled,
+             ThemePalette::globalGlowAmount, ThemePalette::uiScale };
+}
+
+void ThemeState::apply() const
+{
+    applyTheme (mode, accent);
+    ThemePalette::globalGlowEnabled = glowEnabled;
+    ThemePalette::globalGlowAmount = glowAmount;
+    ThemePalette::uiScale = uiScale;
+}
+
+void ThemeState::applyIfDifferent() const
+{
+    if (capture() != *this)
+        apply();
+}
+
 // Before the first applyTheme: the dark column with three slightly different texts.
 void resetThemePalette()
 {

@@ -49,6 +49,20 @@ namespace uitest
             && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
     }
 
+    // How many pixels two images of one size differ in; -1 when their sizes differ.
+    inline int countDifferentPixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return -1;
+
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    ++count;
+        return count;
+    }
+
     // The bounding box of all pixels whose alpha is above a threshold; empty when none.
     inline juce::Rectangle<int> inkBounds (const juce::Image& image, int alphaThreshold = 0)
     {

@@ -1,4 +1,5 @@
 #include "widgets/theory/KeyboardWidget.h"
+#include "tests/support/UiTestHelpers.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include "theory/DegreeLabels.h"
@@ -161,6 +162,30 @@ TEST_F (KeyboardWidgetTest, LitKeysAreDrawnWithAndWithoutGlow)
         if (glow)
             EXPECT_NE (edge, bed);
     }
+}
+
+// The unlit keys are drawn once into a cached image: painted under another palette, as an editor
+// sharing the process with another instance's theme may be, the keys follow that palette.
+TEST_F (KeyboardWidgetTest, CachedKeysFollowThePaletteInForce)
+{
+    widget.setShowNoteNames (false);
+    widget.resized();
+    const auto dark = WidgetTest::render (widget);
+
+    applyTheme (1, 0xFF3366FFu);
+    const auto light = WidgetTest::render (widget);
+    KeyboardWidget fresh (state, {}, {});
+    fresh.setSize (800, 200);
+    fresh.setShowNoteNames (false);
+    fresh.resized();
+    const auto freshLight = WidgetTest::render (fresh);
+
+    applyTheme (0, 0xFFFF5B5Bu);
+    const auto darkAgain = WidgetTest::render (widget);
+
+    EXPECT_GT (uitest::countDifferentPixels (dark, light), 0);
+    EXPECT_EQ (uitest::countDifferentPixels (light, freshLight), 0);
+    EXPECT_EQ (uitest::countDifferentPixels (dark, darkAgain), 0);
 }
 
 TEST_F (KeyboardWidgetTest, SustainToggleFlipsTheSwitch)
