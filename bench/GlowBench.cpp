@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ui/Glow.h"
+#include "ui/LookDefaults.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -8,7 +9,6 @@ namespace
     // A glowing 300 × 120 px shape as a widget draws it: full glow amount, widest style, the cache
     // area covering the widget with feathered edges.
     constexpr float glowSize = 120.0f;
-    constexpr float fullAmount = 2.0f;
 
     juce::Path makeShape()
     {
@@ -19,7 +19,7 @@ namespace
 
     void renderGlow (ShadowStyle& style, juce::Graphics& g, const juce::Path& shape)
     {
-        GlowScope scope (true, fullAmount);
+        GlowScope scope (true, LookDefaults::maxGlowAmount);
         style.setCacheArea ({ 0, 0, 400, 220 }, juce::roundToInt (0.35f * glowSize));
         drawGlowIfEnabled (style, g, shape, juce::Colour (0xFF5B8CFFu), glowSize);
     }
@@ -61,7 +61,7 @@ namespace
         juce::Image target (juce::Image::ARGB, 400, 220, true);
         juce::Graphics g (target);
         ShadowStyle style (0);
-        GlowScope scope (true, fullAmount);
+        GlowScope scope (true, LookDefaults::maxGlowAmount);
         style.setCacheArea ({ 0, 0, 400, 220 }, juce::roundToInt (0.35f * glowSize));
         int frame = 0;
 

@@ -15,5 +15,5 @@ namespace CanvasMetrics
     constexpr float gridDotSize = 1.9f;
     constexpr juce::uint8 gridDotAlpha = 0x47;
     constexpr juce::uint8 spacingMarkAlpha = 0xE6;
-    constexpr int maxUndoSteps = 50;
+    constexpr int maxUndoSteps = 50;   // the undo history drops its oldest step beyond this
 }

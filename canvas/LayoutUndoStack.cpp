@@ -1,5 +1,12 @@
 #include "canvas/LayoutUndoStack.h"
 
+#include "canvas/CanvasMetrics.h"
+
+namespace
+{
+    constexpr auto maxUndoSteps = (size_t) CanvasMetrics::maxUndoSteps;
+}
+
 void LayoutUndoStack::pushUndo (const juce::String& snapshot)
 {
     undoStack.push_back (snapshot);

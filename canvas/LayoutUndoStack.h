@@ -11,8 +11,6 @@
 class LayoutUndoStack
 {
 public:
-    static constexpr size_t maxUndoSteps = 50;
-
     LayoutUndoStack (std::vector<juce::String>& undoSnapshots, std::vector<juce::String>& redoSnapshots,
                      juce::String& gestureBaseline, bool& gesturePending) noexcept
         : undoStack (undoSnapshots), redoStack (redoSnapshots),

@@ -2,6 +2,7 @@
 
 #include "theory/ChordRecognition.h"
 #include "ui/FontRegistry.h"
+#include "ui/LookDefaults.h"
 
 #include <cmath>
 #include <limits>
@@ -67,7 +68,7 @@ void VizWidget::setGlow (bool enabled, float amount)
         return;
 
     glow = enabled;
-    glowAmount = juce::jlimit (0.0f, maxGlowAmount, amount);
+    glowAmount = juce::jlimit (0.0f, LookDefaults::maxGlowAmount, amount);
     repaint();
 }
 

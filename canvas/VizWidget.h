@@ -24,8 +24,6 @@
 class VizWidget : public juce::Component
 {
 public:
-    static constexpr float maxGlowAmount = 2.0f;
-
     VizWidget();
     /** A widget whose own MIDI input uses these devices instead of the default ones. */
     explicit VizWidget (WidgetMidiInputDevices& midiDevices);

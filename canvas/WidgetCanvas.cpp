@@ -363,7 +363,16 @@ void WidgetCanvas::popOut (WidgetFrame* frame)
     if (widget != nullptr)
         widget->setInterceptsMouseClicks (true, true);
 
+    // The window takes its background colour from the palette in force when it is made.
+    if (onPopOutPaint != nullptr)
+        onPopOutPaint();
+
     auto* window = new WidgetPopOut (frame->title, widget, frame->getWidth(), frame->getHeight());
+    window->getHolder().onBeforePaint = [this]
+    {
+        if (onPopOutPaint != nullptr)
+            onPopOutPaint();
+    };
 
     juce::Component::SafePointer<WidgetCanvas> safeCanvas (this);
     juce::Component::SafePointer<WidgetFrame> safeFrame (frame);

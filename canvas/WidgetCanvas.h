@@ -59,6 +59,9 @@ public:
     std::function<void (juce::XmlElement& root)> readExtraAttributes;
     std::function<void (int width, int height)> onLayoutWindowSize;
     std::function<void (int keyIndex)> onKeyPicked;
+    // Before a pop-out window is made and before each of its paints, so that the owner can put
+    // its own look in force in a window the owner does not paint.
+    std::function<void()> onPopOutPaint;
     const WidgetFactory createWidget;
 
     //==============================================================================

@@ -73,6 +73,10 @@ juce::Point<int> WidgetPopOut::computeContentSize (int frameWidth, int frameHeig
 
 void WidgetPopOut::Holder::paint (juce::Graphics& g)
 {
+    // Nothing inside the holder is opaque, so this runs before the widget in every pass.
+    if (onBeforePaint != nullptr)
+        onBeforePaint();
+
     if (auto* widget = dynamic_cast<VizWidget*> (hosted))
         setGlowContext (widget->getGlow(), widget->getGlowAmount());
 

@@ -38,6 +38,10 @@ public:
     public:
         juce::Component* hosted = nullptr;
 
+        /** Called first in every paint, before the widget paints: the window is a top-level one
+            of its own, so whoever owns the widget puts its look in force here. */
+        std::function<void()> onBeforePaint;
+
         void paint (juce::Graphics&) override;
         void paintOverChildren (juce::Graphics&) override;
         void resized() override;

@@ -15,6 +15,10 @@ struct WidgetTypeInfo
     int minRows = 1;
 };
 
+// These two are defined by widgets/WidgetCatalogue.cpp from its one table of widget types, so that
+// a type is named in one place. The canvas sits below the widgets and includes none of their
+// headers: it depends on the catalogue only when the program is linked.
+
 /** Every widget type, in the order the palette lists them; built once, never changed. */
 const std::vector<WidgetTypeInfo>& getWidgetTypes();
 

@@ -4,8 +4,8 @@
 
 namespace
 {
-    // IconTextButton styles: filled with the accent while a mode is on, flat otherwise.
-    constexpr int activeStyle = 0, idleStyle = 3;
+    // Filled with the accent while a mode is on, flat otherwise.
+    constexpr ButtonStyle activeStyle = buttonStylePrimary, idleStyle = buttonStyleField;
 }
 
 void AudioPluginAudioProcessorEditor::toggleEditMode()

@@ -46,6 +46,9 @@ int AudioPluginAudioProcessorEditor::getWordmarkWidth() const
 
 void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // Another instance may have painted with its own theme since; this runs before any child paints.
+    ownTheme.applyIfDifferent();
+
     {
         // The canvas area gets its own fill below; filling it twice would cost a full-window fill.
         juce::Graphics::ScopedSaveState saved (g);
@@ -148,7 +151,7 @@ void AudioPluginAudioProcessorEditor::renderBackdropImage (float scale)
     juce::Graphics ig (backdropImage);
     const auto sw = backdropSource.getWidth(), sh = backdropSource.getHeight();
 
-    if (fit == 3)
+    if (fit == EngineConfig::BackdropFit::tile)
     {
         ig.setTiledImageFill (backdropSource, 0, 0, 1.0f);
         ig.fillRect (0, 0, W, H);
@@ -170,9 +173,9 @@ void AudioPluginAudioProcessorEditor::renderBackdropImage (float scale)
 void AudioPluginAudioProcessorEditor::applyHeaderLooks (const EditorLayout::HeaderLooks& looks)
 {
     saveButton.setIconOnly (looks.saveIconOnly);
-    saveButton.setIcon (looks.saveIconOnly ? 18 : 0);
+    saveButton.setIcon (looks.saveIconOnly ? iconDownloadToTray : iconNone);
     layoutButton.setIconOnly (looks.layoutIconOnly);
-    layoutButton.setIcon (looks.layoutIconOnly ? 14 : 0);
+    layoutButton.setIcon (looks.layoutIconOnly ? iconSquare : iconNone);
     pluginButton.setIconOnly (looks.pluginIconOnly);
     pluginButton.setDotColour (looks.pluginHasDot ? EditorLayout::sourceDotColour : 0);
     pluginButton.setShowsDropdownArrow();
@@ -191,7 +194,7 @@ void AudioPluginAudioProcessorEditor::resized()
 
     if (focusApplied)
     {
-        headerArea = editBarArea = statusBarArea = {};
+        headerArea = {};
         const auto r = EditorLayout::layOutFocusMode (w, h);
         if (canvas != nullptr)
             canvas->setBounds (r.canvas);
@@ -229,10 +232,8 @@ void AudioPluginAudioProcessorEditor::resized()
 
     const auto r = EditorLayout::layOut (in);
 
+    // The edit bar and status bar bands stay empty until those bars come; the canvas already leaves them free.
     headerArea = r.headerArea;
-    editBarArea = r.editBarArea;
-    statusBarArea = r.statusBarArea;
-    compactSources = r.compactSources;
 
     place (moreButton, r.more);
     place (settingsButton, r.settings);

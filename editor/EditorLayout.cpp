@@ -1,5 +1,7 @@
 #include "editor/EditorLayout.h"
 
+#include "engine/EngineConfig.h"
+
 #include <cmath>
 
 namespace EditorLayout
@@ -201,19 +203,21 @@ juce::Rectangle<float> getBackdropPlacement (int sourceW, int sourceH, int destW
     const juce::Rectangle<float> dest (0.0f, 0.0f, (float) destW, (float) destH);
     const juce::Rectangle<float> source (0.0f, 0.0f, (float) sourceW, (float) sourceH);
 
-    if (fit == 3 || sourceW <= 0 || sourceH <= 0)
+    namespace Fit = EngineConfig::BackdropFit;
+
+    if (fit == Fit::tile || sourceW <= 0 || sourceH <= 0)
         return dest;
 
-    const auto flags = fit == 1 ? juce::RectanglePlacement::centred
-                     : fit == 2 ? juce::RectanglePlacement::stretchToFit
-                                : juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination;
+    const auto flags = fit == Fit::fit ? juce::RectanglePlacement::centred
+                     : fit == Fit::stretch ? juce::RectanglePlacement::stretchToFit
+                                           : juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination;
     return juce::RectanglePlacement (flags).appliedTo (source, dest);
 }
 
 juce::Rectangle<float> getBackdropDimArea (int sourceW, int sourceH, int destW, int destH, int fit)
 {
     const juce::Rectangle<float> dest (0.0f, 0.0f, (float) destW, (float) destH);
-    if (fit == 3)
+    if (fit == EngineConfig::BackdropFit::tile)
         return dest;
 
     const auto placed = getBackdropPlacement (sourceW, sourceH, destW, destH, fit);

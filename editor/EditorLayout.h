@@ -78,8 +78,8 @@ namespace EditorLayout
     // Focus mode: the canvas takes the whole editor and only one button stays, at the top right.
     Result layOutFocusMode (int width, int height);
 
-    // Where a backdrop picture lands in a W x H image for a fit mode (0 Fill, 1 Fit, 2 Stretch,
-    // 3 Tile), and the part of it that is dimmed.
+    // Where a backdrop picture lands in a W x H image for a fit mode (an EngineConfig::BackdropFit:
+    // Fill, Fit, Stretch or Tile), and the part of it that is dimmed.
     juce::Rectangle<float> getBackdropPlacement (int sourceW, int sourceH, int destW, int destH, int fit);
     juce::Rectangle<float> getBackdropDimArea (int sourceW, int sourceH, int destW, int destH, int fit);
     juce::uint8 getBackdropDimAlpha (float dim) noexcept;

@@ -9,8 +9,6 @@
 
 namespace
 {
-    constexpr const char* externalInstrumentTag = "ExternalInstrument";
-
     float uiScaleForSize (int size) noexcept
     {
         return size <= 0 ? 0.9f : (size == 1 ? 1.0f : 1.1f);
@@ -106,6 +104,7 @@ void AudioPluginAudioProcessorEditor::readLayoutExtras (juce::XmlElement& root)
     applyTheme (processor.themeMode == 1 ? 1 : 0, processor.accentColour);
     ThemePalette::globalGlowEnabled = processor.glowEnabled;
     ThemePalette::globalGlowAmount = processor.glowAmount;
+    adoptThemeInForce();
     setInterfaceFontName (processor.globalFont);
     setNoteFontName (noteFont);
     lookAndFeel.applyPalette();
@@ -140,7 +139,7 @@ void AudioPluginAudioProcessorEditor::readLayoutAudioElement (const juce::XmlEle
     mixer.setActive (CaptureMixer::appSlot, audio.appOn);
 
     // A plug-in named in a file is loaded only when the scan found that very plug-in.
-    if (const auto* hosted = audioElement.getChildByName (externalInstrumentTag))
+    if (const auto* hosted = audioElement.getChildByName (ExternalInstrument::stateTag))
     {
         if (hosted->getFirstChildElement() != nullptr
             && isRestorableExternalInstrument (*hosted, processor.externalInstrument.getKnownPluginList()))

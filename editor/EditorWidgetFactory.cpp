@@ -1,64 +1,24 @@
 // The widget factory: the one place where a type id becomes a live widget bound to this
-// editor's processor.
+// editor's processor. The widget types themselves and their builders live in the catalogue.
 #include "editor/PluginEditor.h"
 
 #include "engine/PluginProcessor.h"
-#include "widgets/theory/ChordNameWidget.h"
-#include "widgets/theory/KeyboardWidget.h"
+#include "widgets/WidgetCatalogue.h"
 
-#include <functional>
-
-namespace
+WidgetServices AudioPluginAudioProcessorEditor::makeWidgetServices()
 {
-    using Builder = std::function<std::unique_ptr<VizWidget> (AudioPluginAudioProcessorEditor&, AudioPluginAudioProcessor&)>;
-
-    struct WidgetTypeRow
-    {
-        const char* typeId;
-        Builder build; // empty while the widget type is not part of this build
-    };
-
-    // Every type id the canvas may ask for, compared exactly, first match wins.
-    const std::vector<WidgetTypeRow>& getFactoryTable()
-    {
-        static const std::vector<WidgetTypeRow> table {
-            { "keyboard", [] (AudioPluginAudioProcessorEditor& editor, AudioPluginAudioProcessor& p) -> std::unique_ptr<VizWidget>
-              {
-                  return std::make_unique<KeyboardWidget> (p.keyboardState,
-                                                           [&editor] { return editor.getSustainForKeyboard(); },
-                                                           [&editor] (bool on) { editor.setSustainFromKeyboard (on); });
-              } },
-            { "chordName", [] (AudioPluginAudioProcessorEditor&, AudioPluginAudioProcessor&) -> std::unique_ptr<VizWidget>
-              {
-                  return std::make_unique<ChordNameWidget>();
-              } },
-            { "circleOfFifths", {} },
-            { "notePills", {} },
-            { "chromaticStrip", {} },
-            { "keyBadge", {} },
-            { "musicStaff", {} },
-            { "padGrid", {} },
-            { "metronome", {} },
-            { "beatBar", {} },
-            { "oscilloscope", {} },
-            { "spectrum", {} },
-            { "spectrogram", {} },
-            { "waveform", {} },
-            { "vuMeter", {} },
-            { "loudness", {} },
-            { "stereometer", {} },
-        };
-        return table;
-    }
+    // The callbacks go through the editor, so widgets built at any time see its current state.
+    return { processor.keyboardState,
+             processor.metronome,
+             processor.visualiserTap,
+             [this] { return getSustainForKeyboard(); },
+             [this] (bool on) { setSustainFromKeyboard (on); },
+             [this] (int note) { return getNoteVelocityForPads (note); } };
 }
 
 std::unique_ptr<VizWidget> AudioPluginAudioProcessorEditor::buildWidgetByType (const juce::String& typeId)
 {
-    for (const auto& row : getFactoryTable())
-        if (typeId == row.typeId)
-            return row.build ? row.build (*this, processor) : nullptr;
-
-    return nullptr;
+    return buildCatalogueWidget (typeId, widgetServices);
 }
 
 bool AudioPluginAudioProcessorEditor::getSustainForKeyboard() const

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/StandaloneHooks.h"
+#include "engine/EngineConfig.h"
 #include "engine/PluginProcessor.h"
 #include "ui/FontRegistry.h"
 #include "layouts/LayoutFiles.h"
@@ -16,11 +17,12 @@ namespace
 }
 
 //==============================================================================
-AudioPluginAudioProcessorEditor::LookInitialiser::LookInitialiser (AudioPluginAudioProcessor& p)
+AudioPluginAudioProcessorEditor::LookInitialiser::LookInitialiser (AudioPluginAudioProcessor& p, float uiScale)
 {
     applyTheme (p.themeMode, p.accentColour);
     ThemePalette::globalGlowEnabled = p.glowEnabled;
     ThemePalette::globalGlowAmount = p.glowAmount;
+    ThemePalette::uiScale = uiScale;
 
     if (p.globalFont.isNotEmpty())
         setInterfaceFontName (p.globalFont);
@@ -28,7 +30,7 @@ AudioPluginAudioProcessorEditor::LookInitialiser::LookInitialiser (AudioPluginAu
 
 AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& p)
     : juce::AudioProcessorEditor (&p),
-      lookInitialiser (p),
+      lookInitialiser (p, uiScale),
       processor (p)
 {
     setLookAndFeel (&lookAndFeel);
@@ -40,6 +42,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     canvas->onLayoutWindowSize = [this] (int w, int h) { applyLayoutWindowSize (w, h); };
     canvas->writeExtraAttributes = [this] (juce::XmlElement& root, bool forFile) { writeLayoutExtras (root, forFile); };
     canvas->readExtraAttributes = [this] (juce::XmlElement& root) { readLayoutExtras (root); };
+    canvas->onPopOutPaint = [this] { ownTheme.applyIfDifferent(); };
 
     pluginMode = processor.soundSource.load() == SoundSource::hostedPlugin ? 1 : 0;
     sourceMode = 2;
@@ -81,20 +84,26 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     buildHeader();
 
     setWantsKeyboardFocus (true);
+
+    // The only opaque component in the editor's tree, and it must stay so: JUCE skips a paint()
+    // only where opaque children cover it, so this paint() then runs first in every pass that
+    // touches the editor, and that is where it puts its own theme in force.
     setOpaque (true);
 
     addChildComponent (promptDialog);
 
     volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    volumeSlider.setRange (0.0, 1.0, 0.01);
+    volumeSlider.setRange (0.0, EngineConfig::maxSynthVolume, 0.01);
     volumeSlider.setValue (processor.synth.masterGain.load(), juce::dontSendNotification);
+    // Setting the synth volume from here comes with the source controls; until then the slider only shows it.
     volumeSlider.onValueChange = [] {};
     addAndMakeVisible (volumeSlider);
 
-    instrumentButton.setStyle (3);
+    instrumentButton.setStyle (buttonStyleField);
     instrumentButton.setCompact();
     instrumentButton.setShowsDropdownArrow();
+    // The internal instruments' menu comes with the source menus; until then the button shows but does nothing.
     instrumentButton.onClick = [] {};
     addChildComponent (instrumentButton);
 
@@ -136,6 +145,7 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     {
         canvas->bringAllBack();
         canvas->onLayoutWindowSize = nullptr;
+        canvas->onPopOutPaint = nullptr;
         canvas->writeExtraAttributes = nullptr;
         canvas->readExtraAttributes = nullptr;
         canvas->onKeyPicked = nullptr;
@@ -162,6 +172,7 @@ void AudioPluginAudioProcessorEditor::buildHeader()
     for (auto* item : { "MIDI", "AUD", "PLUG" })
         sourceSelector.addItem (item);
     sourceSelector.setSelectedIndex (sourceMode, false);
+    // Switching what the widgets follow comes with the source menus; until then a click only moves the highlight.
     sourceSelector.onChange = [] (int) {};
     addAndMakeVisible (sourceSelector);
 
@@ -170,77 +181,85 @@ void AudioPluginAudioProcessorEditor::buildHeader()
     for (auto* item : { "INT", "EXT" })
         pluginModeSelector.addItem (item);
     pluginModeSelector.setSelectedIndex (pluginMode, false);
+    // Choosing the internal or a hosted instrument comes with plug-in hosting; until then a click only moves the highlight.
     pluginModeSelector.onChange = [] (int) {};
     addAndMakeVisible (pluginModeSelector);
 
-    // The menus and commands behind these buttons are wired by their own parts of the editor.
-    pluginButton.setStyle (3);
+    pluginButton.setStyle (buttonStyleField);
     pluginButton.setCompact();
     pluginButton.setShowsDropdownArrow();
+    // The hosted plug-in's menu comes with plug-in hosting; until then the button shows but does nothing.
     pluginButton.onClick = [] {};
     addAndMakeVisible (pluginButton);
 
-    openPluginButton.setStyle (3);
+    openPluginButton.setStyle (buttonStyleField);
     openPluginButton.setCompact();
+    // Opening the hosted plug-in's window comes with plug-in hosting; until then the button does nothing.
     openPluginButton.onClick = [] {};
     addChildComponent (openPluginButton);
 
-    scanButton.setStyle (3);
+    scanButton.setStyle (buttonStyleField);
     scanButton.setCompact();
-    scanButton.setIcon (12);
+    scanButton.setIcon (iconCircularArrow);
     scanButton.setTooltip ("Rescan plugin folders");
+    // The rescan comes with the plug-in scanner; until then the button does nothing.
     scanButton.onClick = [] {};
     addChildComponent (scanButton);
 
     for (auto* b : { &midiInButton, &audioButton })
     {
-        b->setStyle (3);
+        b->setStyle (buttonStyleField);
         b->setCompact();
         b->setShowsDropdownArrow();
         b->setDotColour (EditorLayout::sourceDotColour);
+        // The MIDI input and audio source menus come with device selection; until then the buttons show but do nothing.
         b->onClick = [] {};
         addAndMakeVisible (*b);
     }
 
-    moreButton.setStyle (3);
-    moreButton.setIcon (16);
+    moreButton.setStyle (buttonStyleField);
+    moreButton.setIcon (iconMore);
     moreButton.setIconOnly (true);
     moreButton.setTooltip ("More");
+    // The menu of header controls that do not fit a narrow window comes later; until then the button does nothing.
     moreButton.onClick = [] {};
     addChildComponent (moreButton);
 
-    layoutButton.setStyle (3);
+    layoutButton.setStyle (buttonStyleField);
     layoutButton.setCompact();
     layoutButton.setShowsDropdownArrow();
     layoutButton.onClick = [this] { showLayoutsMenu(); };
     addAndMakeVisible (layoutButton);
     refreshLayoutButtons();
 
-    saveButton.setStyle (0);
+    saveButton.setStyle (buttonStylePrimary);
     saveButton.setTooltip ("Save layout  (Ctrl-S)");
     saveButton.onClick = [this] { saveLayoutChanges(); };
     addChildComponent (saveButton);
 
-    editButton.setStyle (3);
+    editButton.setStyle (buttonStyleField);
     editButton.setCompact();
     editButton.onClick = [this] { toggleEditMode(); };
     addAndMakeVisible (editButton);
 
-    focusButton.setStyle (3);
-    focusButton.setIcon (11);
+    focusButton.setStyle (buttonStyleField);
+    focusButton.setIcon (iconTarget);
+    // Focus mode (the canvas alone, see setChromeVisible) comes later; until then the button shows but does nothing.
     focusButton.onClick = [] {};
     addAndMakeVisible (focusButton);
 
-    fullScreenButton.setStyle (3);
-    fullScreenButton.setIcon (10);
+    fullScreenButton.setStyle (buttonStyleField);
+    fullScreenButton.setIcon (iconFullScreen);
     if (isStandalone())
     {
+        // Full screen comes with the standalone's window commands; until then the button shows but does nothing.
         fullScreenButton.onClick = [] {};
         addAndMakeVisible (fullScreenButton);
     }
 
-    settingsButton.setStyle (3);
-    settingsButton.setIcon (2);
+    settingsButton.setStyle (buttonStyleField);
+    settingsButton.setIcon (iconGear);
+    // The options window comes with the options pages; until then the button shows but does nothing.
     settingsButton.onClick = [] {};
     addAndMakeVisible (settingsButton);
 }
@@ -331,8 +350,15 @@ void AudioPluginAudioProcessorEditor::setGlobalKeyIndex (int keyIndex)
         canvas->setGlobalKeyIndex (keyIndex);
 }
 
+void AudioPluginAudioProcessorEditor::adoptThemeInForce()
+{
+    ThemePalette::uiScale = uiScale;
+    ownTheme = ThemeState::capture();
+}
+
 void AudioPluginAudioProcessorEditor::refreshLookAndFeel()
 {
+    adoptThemeInForce();
     lookAndFeel.applyPalette();
     getSharedLookAndFeel().applyPalette();
     sendLookAndFeelChange();

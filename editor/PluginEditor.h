@@ -3,9 +3,11 @@
 #include "editor/EditorLayout.h"
 #include "ui/PromptDialog.h"
 #include "ui/HarmoluxLookAndFeel.h"
+#include "ui/ThemePalette.h"
 #include "layouts/LayoutFiles.h"
 #include "ui/Buttons.h"
 #include "canvas/WidgetCanvas.h"
+#include "widgets/WidgetServices.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -42,6 +44,8 @@ public:
     void markLayoutChanged();
     void handleWidgetSettingsChanged();
     void setGlobalKeyIndex (int keyIndex);
+    // After a new theme for this editor is put in force: the editor takes it as its own (it
+    // paints with it from then on) and rebuilds its look and feel from it.
     void refreshLookAndFeel();
     void applyLayoutWindowSize (int width, int height);
     void setLayoutDirty (bool dirty);
@@ -85,6 +89,7 @@ public:
     void setAspectRatio (double ratio, bool resizeNow);
 
     int getWordmarkWidth() const;
+    // Hides the header controls or brings them back; focus mode will call it once the focus button has its command.
     void setChromeVisible (bool show);
     void renderBackdropImage (float scale);
     void clearStandaloneDeviceInputs();
@@ -114,17 +119,17 @@ public:
     int getPluginMode() const noexcept { return pluginMode; }
     const juce::String& getCurrentLayoutName() const noexcept { return currentLayoutName; }
     juce::Rectangle<int> getHeaderArea() const noexcept { return headerArea; }
-    bool isCompactSources() const noexcept { return compactSources; }
     const juce::String& getNoteFont() const noexcept { return noteFont; }
     int getUiSize() const noexcept { return uiSize; }
     float getUiScale() const noexcept { return uiScale; }
     double getAspectRatio() const noexcept { return aspectRatio; }
 
 private:
-    // Runs before the look and feel is built, so that it is made from this processor's theme.
+    // Runs before the look and feel is built, so that it is made from this processor's theme
+    // and this editor's UI scale.
     struct LookInitialiser
     {
-        explicit LookInitialiser (AudioPluginAudioProcessor&);
+        LookInitialiser (AudioPluginAudioProcessor&, float uiScale);
     };
 
     void buildHeader();
@@ -138,32 +143,39 @@ private:
                            const juce::String& acceptText, std::function<void (const juce::String&)> submit);
     void writeLayoutAsConfirmed (const juce::String& name, const juce::String& editedName);
     void writeLayoutAs (const juce::String& name);
+    // The theme this editor has just put in force becomes the one it paints with.
+    void adoptThemeInForce();
 
     juce::String noteFont;
     int uiSize = 1;
     float uiScale = 1.0f;
     LookInitialiser lookInitialiser;
+    // Taken just after lookInitialiser has put this instance's theme in force.
+    ThemeState ownTheme = ThemeState::capture();
     HarmoluxLookAndFeel lookAndFeel;
     AudioPluginAudioProcessor& processor;
+    // What every widget builder gets; made once, after the processor reference it reads
+    // (EditorWidgetFactory.cpp).
+    WidgetServices makeWidgetServices();
+    const WidgetServices widgetServices { makeWidgetServices() };
 
     SegmentedControl sourceSelector, pluginModeSelector;
     juce::Slider volumeSlider;
     IconTextButton instrumentButton { "" }, pluginButton { "" }, openPluginButton { "Open" }, scanButton { "Scan" },
                    midiInButton { "MIDI in" }, audioButton { "Audio" }, moreButton { "" };
-    int scanDone = 0, scanTotal = 0, lastPluginTypeCount = -1;
     int sourceMode = 2;
     int pluginMode = 1;
     IconTextButton layoutButton { "Layout" }, saveButton { "Save" }, editButton { "EDIT" },
                    settingsButton { "" }, fullScreenButton { "" }, focusButton { "" };
-    bool focusApplied = false, focusMode = false, fullScreenShown = false, layoutDirty = false;
+    // Focus mode sets this once the focus button has its command; until then the normal arrangement applies.
+    bool focusApplied = false;
+    bool layoutDirty = false;
     juce::String currentLayoutName;
     PromptDialog promptDialog;
+    // Stays false until the widget palette comes; the layout already makes room for it.
     bool paletteVisible = false;
+    // The frame timer counts these for the MIDI in button's activity light, which nothing paints yet.
     int lastNoteOnCount = 0, midiLitTicks = 0;
-    int lastClipSeconds = -1;
-    bool lastRecording = false, lastVideoRecording = false;
-    juce::uint32 recordStartMs = 0;
-    bool updateAvailable = false;
     bool firstBlockSeen = false, inputsCleared = false;
     int ticksWithoutAudio = 0, inputClearRetries = 0, midiScanTicks = 0;
     juce::uint32 layoutSaveDeadline = 0;
@@ -171,6 +183,7 @@ private:
     ContentAspectConstrainer aspectConstrainer;
     juce::ComponentBoundsConstrainer* previousConstrainer = nullptr;
     bool aspectConstrainerInstalled = false;
+    // MIDI inputs the frame timer has enabled, so that a device that comes back is opened again.
     juce::StringArray knownMidiInputs;
     std::unique_ptr<WidgetCanvas> canvas;
 
@@ -185,14 +198,13 @@ private:
         float scale = 0.0f;
     } backdropKeyBounds;
 
-    juce::Rectangle<int> headerArea, editBarArea, statusBarArea;
+    juce::Rectangle<int> headerArea;
     std::vector<int> lastHeldNotes;
     bool windowHooked = false, optionsButtonHidden = false;
     int windowWidth = EditorLayout::defaultWidth, windowHeight = EditorLayout::defaultHeight;
     bool constructed = false;
     bool sizeSettled = false;
     int lastEditorWidth = 0, lastEditorHeight = 0;
-    bool compactSources = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessorEditor)
 };

@@ -1,5 +1,7 @@
 #include "engine/HarmoluxLog.h"
 
+#include "engine/EngineConfig.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -38,7 +40,7 @@ juce::String HarmoluxLog::makeLogWelcomeLine()
 juce::File HarmoluxLog::getDefaultLogFile()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Harmolux")
+        .getChildFile (EngineConfig::productFolderName)
         .getChildFile ("Harmolux.log");
 }
 

@@ -1,5 +1,4 @@
 #include "engine/PluginProcessor.h"
-#include "editor/PluginEditor.h"
 #include "engine/EngineConfig.h"
 #include "engine/HarmoluxLog.h"
 
@@ -8,9 +7,6 @@
 namespace
 {
     using namespace EngineConfig;
-
-    // The sound track of a size-limited video take, in bits per second.
-    constexpr int videoAudioBitrate = 128000;
 
     constexpr int nextPowerOfTwoAbove (int value)
     {
@@ -66,13 +62,7 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
 
     inputTap.close();
 
-    if (videoRecording.load())
-    {
-        if (videoRecorder != nullptr)
-            videoRecorder->stop();
-
-        videoRecording.store (false);
-    }
+    abandonVideoTake();
 
     if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
         sampleRate = fallbackSampleRate;
@@ -126,11 +116,6 @@ void AudioPluginAudioProcessor::releaseResources()
 {
     externalInstrument.releaseResources();
     hardwareMidiOut.reset();
-}
-
-juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
-{
-    return new AudioPluginAudioProcessorEditor (*this);
 }
 
 bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -350,174 +335,6 @@ int AudioPluginAudioProcessor::getCaptureLatencySamples() const
         return 0;
 
     return juce::jmin (delay, juce::jmax (0, captureDelayMask.load (std::memory_order_relaxed) - block - 4));
-}
-
-//==============================================================================
-bool AudioPluginAudioProcessor::startVideoCapture (void* nativeWindowHandle, int titleBarHeight)
-{
-    if (! isStandalone())
-        return false;
-
-    if (videoRecording.load())
-        return true;
-
-    if (nativeWindowHandle == nullptr)
-        return false;
-
-    if (videoRecorder == nullptr)
-        videoRecorder = createVideoRecorder();
-
-    if (videoRecorder == nullptr)
-        return false;
-
-    VideoRecorderSettings settings;
-    settings.maxShortSide = videoRes == 1 ? 1080 : (videoRes == 2 ? 720 : 0);
-    settings.cropTopPx = juce::jmax (0, titleBarHeight);
-    settings.fps = videoFps == 30 ? 30 : 60;
-    settings.withAudio = true;
-    settings.sampleRate = preparedSampleRate.load();
-    settings.file = makeVideoFile();
-
-    if (videoMaxSizeMB > 0)
-    {
-        settings.videoBitrate = getVideoBitrateForSizeLimit();
-        settings.audioBitrate = videoAudioBitrate;
-        settings.maxBytes = (juce::int64) std::floor (videoMaxSizeMB * 1000000.0 * 0.97);
-    }
-
-    videoStoppedAtLimit.store (false);
-    videoRingCursor = videoRing.getTotalWritten(); // the take's audio starts now
-    videoErrorPending.store (false);
-    videoRecording.store (true);
-
-    auto token = livenessToken;
-    const bool started = videoRecorder->start (
-        nativeWindowHandle, settings,
-        [this] (float* interleaved, int maxFrames) { return pullVideoAudio (interleaved, maxFrames); },
-        [this, token] (const juce::String& message)
-        {
-            if (token->load())
-                handleVideoError (message);
-        },
-        [this, token] (const juce::File& file, bool written, bool stoppedAtSizeLimit)
-        {
-            if (token->load())
-                handleVideoFinished (file, written, stoppedAtSizeLimit);
-        });
-
-    if (! started)
-        videoRecording.store (false);
-
-    return started;
-}
-
-int AudioPluginAudioProcessor::pullVideoAudio (float* interleavedStereo, int maxFrames)
-{
-    if (interleavedStereo == nullptr || maxFrames <= 0)
-        return 0;
-
-    if ((int) videoPullLeft.size() < maxFrames)
-    {
-        videoPullLeft.resize ((size_t) maxFrames);
-        videoPullRight.resize ((size_t) maxFrames);
-    }
-
-    const int frames = videoRing.readFrom (videoRingCursor, videoPullLeft.data(), videoPullRight.data(), maxFrames);
-
-    for (int i = 0; i < frames; ++i)
-    {
-        interleavedStereo[2 * i] = videoPullLeft[(size_t) i];
-        interleavedStereo[2 * i + 1] = videoPullRight[(size_t) i];
-    }
-
-    return frames;
-}
-
-void AudioPluginAudioProcessor::handleVideoError (const juce::String& text)
-{
-    juce::Logger::writeToLog ("Video capture failed: " + text);
-    {
-        const juce::ScopedLock sl (statusLock);
-        videoError = text;
-    }
-    videoErrorPending.store (true);
-    videoRecording.store (false);
-}
-
-void AudioPluginAudioProcessor::handleVideoFinished (const juce::File& file, bool written, bool stoppedAtSizeLimit)
-{
-    if (written)
-    {
-        {
-            const juce::ScopedLock sl (statusLock);
-            lastVideoFile = file;
-        }
-
-        if (stoppedAtSizeLimit)
-            videoStoppedAtLimit.store (true);
-    }
-
-    videoRecording.store (false);
-}
-
-void AudioPluginAudioProcessor::stopVideoCapture()
-{
-    // The recorder's finished callback clears the flag once the file is closed.
-    if (videoRecorder != nullptr)
-        videoRecorder->stop();
-    else
-        videoRecording.store (false);
-}
-
-bool AudioPluginAudioProcessor::fetchVideoError (juce::String& out)
-{
-    if (! videoErrorPending.exchange (false))
-        return false;
-
-    const juce::ScopedLock sl (statusLock);
-    out = videoError;
-    return true;
-}
-
-juce::File AudioPluginAudioProcessor::getLastVideoFile() const
-{
-    const juce::ScopedLock sl (statusLock);
-    return lastVideoFile;
-}
-
-bool AudioPluginAudioProcessor::fetchVideoStoppedAtLimit()
-{
-    return videoStoppedAtLimit.exchange (false);
-}
-
-juce::File AudioPluginAudioProcessor::makeVideoFile() const
-{
-    const auto folder = getVideoFolder();
-    if (! folder.isDirectory())
-        folder.createDirectory();
-
-    const auto name = "Harmolux_" + juce::Time::getCurrentTime().formatted ("%Y%m%d_%H%M%S");
-    const auto file = folder.getChildFile (name + ".mp4");
-    return file.exists() ? folder.getNonexistentChildFile (name, ".mp4", true) : file;
-}
-
-juce::File AudioPluginAudioProcessor::getVideoFolder() const
-{
-    // A folder from a state or layout file counts only when it is absolute.
-    if (videoSaveDir.isNotEmpty() && juce::File::isAbsolutePath (videoSaveDir))
-        return juce::File (videoSaveDir);
-
-    return juce::File::getSpecialLocation (juce::File::userMoviesDirectory).getChildFile ("Harmolux");
-}
-
-int AudioPluginAudioProcessor::getVideoBitrateForSizeLimit() const
-{
-    if (videoMaxSizeMB <= 0)
-        return 0;
-
-    const auto budgetBytes = (juce::int64) std::floor (videoMaxSizeMB * 1000000.0 * 0.92);
-    const auto bitsPerSecond = budgetBytes * 8 / juce::jmax (videoTargetSeconds, 1) - videoAudioBitrate;
-    return (int) juce::jlimit<juce::int64> (200000, 40000000, bitsPerSecond);
 }
 
 //==============================================================================

@@ -2,12 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/EngineConfig.h"
 #include "engine/recording/AudioRecorder.h"
 #include "engine/update/AutoUpdater.h"
 #include "engine/capture/CaptureMixer.h"
 #include "engine/capture/DesktopAudioCapture.h"
 #include "engine/hosting/ExternalInstrument.h"
 #include "engine/GuardedString.h"
+#include "engine/ProcessorState.h"
 #include "engine/sources/HardwareMidiOut.h"
 #include "engine/sources/HarmoluxSynth.h"
 #include "engine/capture/InputMeterTap.h"
@@ -68,7 +70,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // Hosts list the one program by this name, and VST3 validation refuses a program without one.
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -99,6 +102,9 @@ public:
 
     bool startVideoCapture (void* nativeWindowHandle, int titleBarHeight);
     void stopVideoCapture();
+    // Ends a running take at once, without waiting for the recorder's finished report: the audio
+    // device is about to be prepared again.
+    void abandonVideoTake();
     bool fetchVideoError (juce::String& out);
     juce::File getLastVideoFile() const;
     bool fetchVideoStoppedAtLimit();
@@ -133,18 +139,18 @@ public:
     // Look and interface fields (message thread only).
     juce::String hardwareMidiOutId;
     int themeMode = 0;
-    juce::uint32 accentColour = 0xFFFF5B5B;
+    juce::uint32 accentColour = EngineConfig::defaultAccentColour;
     juce::uint32 canvasBgColour = 0;
     juce::String canvasBgImage;
     int canvasBgFit = 0;
-    float canvasBgDim = 0.35f;
+    float canvasBgDim = (float) EngineConfig::defaultBackdropDim;
     std::vector<juce::uint32> savedAccents;
     bool glowEnabled = true;
     float glowAmount = 1.0f;
     juce::String globalFont;
     int vizColorMap = -1;
     bool statusBarVisible = true;
-    std::array<bool, 6> statusBarItem { true, true, true, true, true, true };
+    std::array<bool, ProcessorState::numStatusBarItems> statusBarItem { true, true, true, true, true, true };
     int recordFormat = RecordFormat::audio;
 
     std::atomic<std::int64_t> midiSampleClock { 0 };
@@ -194,7 +200,7 @@ public:
     bool sustainPedalDown = false;
     std::array<bool, 128> keyDownNotes {}, mirroredNotes {}, sustainedNotes {};
 
-    std::atomic<double> preparedSampleRate { 44100.0 };
+    std::atomic<double> preparedSampleRate { EngineConfig::fallbackSampleRate };
     std::atomic<int> preparedBlockSize { 512 };
     std::atomic<bool> isPrepared { false };
     std::unique_ptr<juce::XmlElement> pendingExternalInstrument;

@@ -1,4 +1,6 @@
 #include "engine/ProcessorState.h"
+
+#include "engine/EngineConfig.h"
 #include "engine/PluginProcessor.h"
 #include "engine/SettingsXml.h"
 
@@ -18,7 +20,8 @@ int normaliseVideoFps (int fps) noexcept
 
 juce::File getPrefsFile()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Harmolux");
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                            .getChildFile (EngineConfig::productFolderName);
     folder.createDirectory();
     return folder.getChildFile ("prefs.xml");
 }
@@ -35,6 +38,13 @@ namespace
     }
 
     int boolText (bool b) { return b ? 1 : 0; }
+
+    // An unknown sound source reads as the internal instrument: clamped, it would send the notes
+    // to a hardware MIDI port that nobody chose.
+    int knownSoundSource (int stored)
+    {
+        return stored >= 0 && stored <= Range::maxSoundSource ? stored : (int) SoundSource::internalInstrument;
+    }
 
     // A folder read from a state is used only when it is an absolute path; a relative one would
     // resolve against whatever the current directory happens to be.
@@ -138,20 +148,20 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
                                       + "); reading what is understood and ignoring the rest.");
     }
 
-    soundSource.store (in.getInt ("soundSource", SoundSource::internalInstrument, 0, Range::maxSoundSource));
-    synth.masterGain.store ((float) in.getDouble ("synthVolume", 0.7, 0.0, 1.0));
+    soundSource.store (knownSoundSource (in.getInt ("soundSource", SoundSource::internalInstrument)));
+    synth.masterGain.store ((float) in.getDouble ("synthVolume", EngineConfig::defaultSynthVolume, 0.0, EngineConfig::maxSynthVolume));
     setInternalInstrument (in.getString ("internalInstrument", internalInstrument.get()));
     hardwareMidiOutId = in.getString ("hardwareMidiOutId", {});
-    themeMode = in.getInt ("themeMode", 0, 0, Range::maxThemeMode);
-    accentColour = in.getColour ("accentColour", 0xFFFF5B5B);
+    themeMode = in.getInt ("themeMode", 0, 0, EngineConfig::maxThemeMode);
+    accentColour = in.getColour ("accentColour", EngineConfig::defaultAccentColour);
     canvasBgColour = in.getColour ("canvasBgColour", 0);
     canvasBgImage = in.getString ("canvasBgImage", canvasBgImage);
-    canvasBgFit = in.getInt ("canvasBgFit", canvasBgFit, 0, Range::maxCanvasBgFit);
-    canvasBgDim = (float) in.getDouble ("canvasBgDim", canvasBgDim, 0.0, Range::maxCanvasBgDim);
+    canvasBgFit = in.getInt ("canvasBgFit", canvasBgFit, 0, EngineConfig::maxBackdropFit);
+    canvasBgDim = (float) in.getDouble ("canvasBgDim", canvasBgDim, 0.0, EngineConfig::maxBackdropDim);
     savedAccents = in.has ("savedAccents") ? SettingsXml::parseColourList (xml->getStringAttribute ("savedAccents"))
                                            : std::vector<juce::uint32>();
     glowEnabled = in.getBool ("glowEnabled", glowEnabled);
-    glowAmount = (float) in.getDouble ("glowAmount", glowAmount, 0.0, Range::maxGlowAmount);
+    glowAmount = (float) in.getDouble ("glowAmount", glowAmount, 0.0, EngineConfig::maxGlowAmount);
     globalFont = in.getString ("globalFont", globalFont);
 
     // The preferences are shared by every instance: whatever they hold wins over this state, and
@@ -159,7 +169,7 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
     loadPrefs();
     savePrefs();
 
-    vizColorMap = in.getInt ("vizColorMap", -1, -1, Range::maxVizColorMap);
+    vizColorMap = in.getInt ("vizColorMap", -1, -1, EngineConfig::maxColorMapIndex);
     globalKeyIndex = in.getInt ("globalKeyIndex", -1, -1, Range::maxKeyIndex);
     statusBarVisible = in.getBool ("statusBarVisible", true);
     for (int i = 0; i < ProcessorState::numStatusBarItems; ++i)
@@ -167,9 +177,9 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
     sustainEnabled.store (in.getBool ("sustainEnabled", false));
     analysisSource.store (in.getInt ("analysisSource", AnalysisSource::output, 0, Range::maxAnalysisSource));
     passInputToOutput.store (in.getBool ("passInputToOutput", false));
-    captureMixer.setGain (CaptureMixer::appSlot, (float) in.getDouble ("srcAppGain", 1.0, 0.0, Range::maxSourceGain));
-    captureMixer.setGain (CaptureMixer::desktopSlot, (float) in.getDouble ("srcDesktopGain", 1.0, 0.0, Range::maxSourceGain));
-    captureMixer.setGain (CaptureMixer::inputSlot, (float) in.getDouble ("srcInputGain", 1.0, 0.0, Range::maxSourceGain));
+    captureMixer.setGain (CaptureMixer::appSlot, (float) in.getDouble ("srcAppGain", 1.0, 0.0, EngineConfig::maxSourceGain));
+    captureMixer.setGain (CaptureMixer::desktopSlot, (float) in.getDouble ("srcDesktopGain", 1.0, 0.0, EngineConfig::maxSourceGain));
+    captureMixer.setGain (CaptureMixer::inputSlot, (float) in.getDouble ("srcInputGain", 1.0, 0.0, EngineConfig::maxSourceGain));
     inputDevice.set (in.getString ("inputDevice", {}));
     inputMono = in.getBool ("inputMono", true);
     inputTap.mono.store (inputMono);
@@ -197,17 +207,17 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
     recordFormat = in.getInt ("recordFormat", RecordFormat::audio, 0, Range::maxRecordFormat);
 
     metronome.bpm.store (MetronomeLimits::clampBpm (in.getDouble ("metroBpm", MetronomeLimits::defaultBpm)));
-    metronome.numerator.store (in.getInt ("metroNum", 4, 1, MetronomeLimits::maxNumerator));
-    metronome.denominator.store (in.getInt ("metroDen", 4, 1, MetronomeLimits::maxDenominator));
-    metronome.subdivision.store (in.getInt ("metroSubdiv", 1, 1, MetronomeLimits::maxSubdivision));
-    metronome.volume.store ((float) in.getDouble ("metroVolume", 0.7, 0.0, 1.0));
+    metronome.numerator.store (in.getInt ("metroNum", MetronomeLimits::defaultNumerator, 1, MetronomeLimits::maxNumerator));
+    metronome.denominator.store (in.getInt ("metroDen", MetronomeLimits::defaultDenominator, 1, MetronomeLimits::maxDenominator));
+    metronome.subdivision.store (in.getInt ("metroSubdiv", MetronomeLimits::defaultSubdivision, 1, MetronomeLimits::maxSubdivision));
+    metronome.volume.store ((float) in.getDouble ("metroVolume", MetronomeLimits::defaultVolume, 0.0, 1.0));
     metronome.sound.store (in.getInt ("metroSound", 0, 0, MetronomeLimits::numSounds - 1));
     metronome.accent.store (in.getBool ("metroAccent", true));
     metronome.audible.store (in.getBool ("metroAudible", true));
     metronome.inCapture.store (in.getBool ("metroInCapture", false));
     metronome.hostSync.store (in.getBool ("metroHostSync", true));
 
-    if (auto* child = xml->getChildByName (ProcessorState::externalInstrumentTag))
+    if (auto* child = xml->getChildByName (ExternalInstrument::stateTag))
         pendingExternalInstrument = std::make_unique<juce::XmlElement> (*child);
 
     if (! in.getRefused().isEmpty())
@@ -244,7 +254,7 @@ void AudioPluginAudioProcessor::loadPrefs()
     if (in.has ("savedAccents"))
         savedAccents = SettingsXml::parseColourList (xml->getStringAttribute ("savedAccents"));
     glowEnabled = in.getBool ("glowEnabled", glowEnabled);
-    glowAmount = (float) in.getDouble ("glowAmount", glowAmount, 0.0, ProcessorState::Range::maxGlowAmount);
+    glowAmount = (float) in.getDouble ("glowAmount", glowAmount, 0.0, EngineConfig::maxGlowAmount);
     globalFont = in.getString ("globalFont", globalFont);
 
     if (! in.getRefused().isEmpty())

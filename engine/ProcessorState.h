@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theory/KeyTable.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -12,21 +14,14 @@ namespace ProcessorState
     constexpr int schemaVersion = 1;
     constexpr const char* stateTag = "HarmoluxState";
     constexpr const char* prefsTag = "HarmoluxPrefs";
-    constexpr const char* externalInstrumentTag = "ExternalInstrument";
     constexpr int numStatusBarItems = 6;
 
-    // Ranges a state value is clamped into when read.
+    // Ranges a state value is clamped into when read; those the layout documents share are in EngineConfig.
     namespace Range
     {
         constexpr int maxSoundSource = 2;
-        constexpr int maxThemeMode = 1;
-        constexpr int maxCanvasBgFit = 3;
-        constexpr double maxCanvasBgDim = 0.8;
-        constexpr double maxGlowAmount = 2.0;
-        constexpr int maxVizColorMap = 4;       // -1 lets every widget keep its own
-        constexpr int maxKeyIndex = 23;         // -1 is "unset"
+        constexpr int maxKeyIndex = keyCount - 1;   // -1 is "unset"
         constexpr int maxAnalysisSource = 1;
-        constexpr double maxSourceGain = 1.5;   // the options' gain sliders
         constexpr double minClipSeconds = 1.0, maxClipSeconds = 300.0;
         constexpr int maxVideoRes = 2;
         constexpr int maxVideoFormat = 1;

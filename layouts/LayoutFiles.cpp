@@ -1,14 +1,16 @@
 #include "layouts/LayoutFiles.h"
 
+#include "engine/SettingsXml.h"
 #include "layouts/FactoryLayouts.h"
+#include "ui/ColourMaps.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
-    const juce::String productFolderName ("Harmolux");
     const juce::String presetExtension (".xml");
     const juce::String defaultFactoryPreset ("Wide Layout");
 
@@ -16,6 +18,17 @@ namespace
     {
         juce::Logger::writeToLog ("Layout: " + e.getTagName() + " attribute " + name + " \""
                                   + e.getStringAttribute (name).substring (0, 40) + "\" " + what);
+    }
+
+    int clampLogged (const juce::XmlElement& e, const juce::String& name, juce::int64 value, int lo, int hi)
+    {
+        if (value < lo || value > hi)
+        {
+            logBadValue (e, name, "is out of range; clamped");
+            return (int) juce::jlimit ((juce::int64) lo, (juce::int64) hi, value);
+        }
+
+        return (int) value;
     }
 
     juce::File createdFolder (const juce::File& folder)
@@ -65,7 +78,7 @@ namespace
 juce::File getLayoutDataFolder()
 {
     const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    return createdFolder (base.getChildFile (productFolderName));
+    return createdFolder (base.getChildFile (EngineConfig::productFolderName));
 }
 
 juce::File getLayoutFile()              { return getLayoutDataFolder().getChildFile ("layout.xml"); }
@@ -116,9 +129,14 @@ std::unique_ptr<juce::XmlElement> readLayoutDocument (const juce::File& file)
         return {};
     }
 
-    // Parsed from text, so that a document cannot make the parser read other files
-    // through an external DTD.
-    return juce::parseXML (file.loadFileAsString());
+    // Parsed from text, so that a document cannot make the parser read other files through an
+    // external DTD, and with the nesting bounded, so that a deep one cannot overflow the stack.
+    auto document = SettingsXml::parseBounded (file.loadFileAsString());
+
+    if (document == nullptr)
+        juce::Logger::writeToLog ("Layout: " + file.getFullPathName() + " could not be read; ignored");
+
+    return document;
 }
 
 //==============================================================================
@@ -283,16 +301,30 @@ namespace LayoutRead
         if (! e.hasAttribute (name))
             return fallback;
 
-        const auto text = e.getStringAttribute (name).trim();
-        const auto value = text.getLargeIntValue();
+        return clampLogged (e, name, e.getStringAttribute (name).trim().getLargeIntValue(), lo, hi);
+    }
 
-        if (value < lo || value > hi)
+    int readWholeNumber (const juce::XmlElement& e, const juce::String& name, int fallback, int lo, int hi)
+    {
+        if (! e.hasAttribute (name))
+            return fallback;
+
+        const auto text = e.getStringAttribute (name).trim();
+        const auto digits = text.trimCharactersAtStart ("+-");
+
+        if (digits.isEmpty() || text.length() - digits.length() > 1 || ! digits.containsOnly ("0123456789"))
         {
-            logBadValue (e, name, "is out of range; clamped");
-            return (int) juce::jlimit ((juce::int64) lo, (juce::int64) hi, value);
+            logBadValue (e, name, "is not a whole number; the default is used");
+            return fallback;
         }
 
-        return (int) value;
+        const bool negative = text.startsWithChar ('-');
+
+        // More digits than an int64 surely holds: clamped by the sign without parsing them.
+        const auto significant = digits.trimCharactersAtStart ("0");
+        const auto magnitude = significant.length() > 18 ? std::numeric_limits<juce::int64>::max()
+                                                         : significant.getLargeIntValue();
+        return clampLogged (e, name, negative ? -magnitude : magnitude, lo, hi);
     }
 
     double readDouble (const juce::XmlElement& e, const juce::String& name, double fallback, double lo, double hi)
@@ -396,7 +428,7 @@ LayoutWidgetEntry readWidgetEntry (const juce::XmlElement& widget)
 
     if (widget.hasAttribute ("glowAmount"))
     {
-        const auto amount = readFloat (widget, "glowAmount", -1.0f, 0.0f, LayoutRanges::maxGlowAmount);
+        const auto amount = readFloat (widget, "glowAmount", -1.0f, 0.0f, LookDefaults::maxGlowAmount);
 
         if (amount >= 0.0f)
             entry.glowAmount = amount;
@@ -432,13 +464,13 @@ LayoutLook readLayoutLook (const juce::XmlElement& root, const LayoutLook& curre
     using namespace LayoutRead;
 
     LayoutLook look;
-    look.themeMode = readInt (root, "themeMode", current.themeMode, 0, 1);
+    look.themeMode = readInt (root, "themeMode", current.themeMode, 0, EngineConfig::maxThemeMode);
     look.accentColour = readColour (root, "accentColour", current.accentColour);
     look.canvasBgColour = readColour (root, "canvasBgColour", current.canvasBgColour);
     look.canvasBgImage = readImagePath (root, "canvasBgImage", current.canvasBgImage);
-    look.canvasBgFit = readInt (root, "canvasBgFit", current.canvasBgFit, 0, LayoutRanges::maxBgFit);
-    look.canvasBgDim = readDouble (root, "canvasBgDim", current.canvasBgDim, 0.0, LayoutRanges::maxCanvasBgDim);
-    look.vizColorMap = readInt (root, "vizColorMap", current.vizColorMap, -1, LayoutRanges::maxColorMap);
+    look.canvasBgFit = readInt (root, "canvasBgFit", current.canvasBgFit, 0, EngineConfig::maxBackdropFit);
+    look.canvasBgDim = readDouble (root, "canvasBgDim", current.canvasBgDim, 0.0, EngineConfig::maxBackdropDim);
+    look.vizColorMap = readInt (root, "vizColorMap", current.vizColorMap, -1, numColorMaps - 1);
     look.noteFont = readText (root, "noteFont", current.noteFont, 256);
     look.uiSize = readInt (root, "uiSize", current.uiSize, 0, LayoutRanges::maxUiSize);
     look.canvasGutter = readInt (root, "canvasGutter", 0, LayoutGrid::minGutter,
@@ -473,10 +505,10 @@ LayoutAudio readLayoutAudio (const juce::XmlElement& audio, const LayoutAudio& c
     using LayoutRead::readFloat;
 
     LayoutAudio a;
-    a.appGain = readFloat (audio, "appGain", 1.0f, 0.0f, LayoutRanges::maxSourceGain);
-    a.desktopGain = readFloat (audio, "desktopGain", 1.0f, 0.0f, LayoutRanges::maxSourceGain);
-    a.inputGain = readFloat (audio, "inputGain", 1.0f, 0.0f, LayoutRanges::maxSourceGain);
-    a.synthVolume = readFloat (audio, "synthVolume", current.synthVolume, 0.0f, LayoutRanges::maxSynthVolume);
+    a.appGain = readFloat (audio, "appGain", 1.0f, 0.0f, EngineConfig::maxSourceGain);
+    a.desktopGain = readFloat (audio, "desktopGain", 1.0f, 0.0f, EngineConfig::maxSourceGain);
+    a.inputGain = readFloat (audio, "inputGain", 1.0f, 0.0f, EngineConfig::maxSourceGain);
+    a.synthVolume = readFloat (audio, "synthVolume", current.synthVolume, 0.0f, EngineConfig::maxSynthVolume);
     a.inputMono = audio.getBoolAttribute ("inputMono", true);
     a.appOn = audio.getBoolAttribute ("appOn", true);
     a.desktopOn = audio.getBoolAttribute ("desktopOn", false);

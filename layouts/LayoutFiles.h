@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/EngineConfig.h"
 #include "layouts/LayoutGrid.h"
+#include "ui/LookDefaults.h"
 
 #include <juce_core/juce_core.h>
 
@@ -32,7 +34,8 @@ juce::File getFactorySeededMarkerFile();
 bool writeTextFileSafely (const juce::File& target, const juce::String& text);
 bool writeLayoutDocument (const juce::File& target, const juce::XmlElement& document);
 
-// Reading: a missing file, a folder, an oversized file or text that does not parse gives none.
+// Reading: a missing file, a folder, an oversized file, text that does not parse or a document
+// nested deeper than SettingsXml::maxNestingDepth gives none.
 std::unique_ptr<juce::XmlElement> readLayoutDocument (const juce::File& file);
 
 //==============================================================================
@@ -86,6 +89,9 @@ void copyPresetLook (juce::XmlElement& document, const juce::XmlElement& preset)
 namespace LayoutRead
 {
     int readInt (const juce::XmlElement& e, const juce::String& name, int fallback, int lo, int hi);
+    // Like readInt, but text that is not a whole number ("nan", "1.5", "abc") is logged and
+    // gives the fallback instead of reading as 0.
+    int readWholeNumber (const juce::XmlElement& e, const juce::String& name, int fallback, int lo, int hi);
     double readDouble (const juce::XmlElement& e, const juce::String& name, double fallback, double lo, double hi);
     float readFloat (const juce::XmlElement& e, const juce::String& name, float fallback, float lo, float hi);
     juce::uint32 readColour (const juce::XmlElement& e, const juce::String& name, juce::uint32 fallback);
@@ -128,11 +134,11 @@ void writeWidgetEntry (juce::XmlElement& widget, const LayoutWidgetEntry& entry)
 struct LayoutLook
 {
     int themeMode = 0;
-    juce::uint32 accentColour = 0xFFFF5B5B;
+    juce::uint32 accentColour = LookDefaults::accentColour;
     juce::uint32 canvasBgColour = 0;
     juce::String canvasBgImage;
     int canvasBgFit = 0;
-    double canvasBgDim = 0.35;
+    double canvasBgDim = EngineConfig::defaultBackdropDim;
     int vizColorMap = -1;
     juce::String noteFont;
     int uiSize = 1;
@@ -151,7 +157,7 @@ struct LayoutAudio
 {
     bool appOn = true, desktopOn = false, inputOn = false;
     float appGain = 1.0f, desktopGain = 1.0f, inputGain = 1.0f;
-    float synthVolume = 0.7f;
+    float synthVolume = EngineConfig::defaultSynthVolume;
     bool inputMono = true;
 };
 
@@ -160,14 +166,8 @@ void writeLayoutAudio (juce::XmlElement& audio, const LayoutAudio& settings);
 
 namespace LayoutRanges
 {
-    constexpr float maxSourceGain = 1.5f;
-    constexpr float maxSynthVolume = 1.0f;
-    constexpr float maxGlowAmount = 2.0f;
-    constexpr double maxCanvasBgDim = 0.8;
     constexpr double maxAspectRatio = 10.0;
-    constexpr int maxColorMap = 4;
     constexpr int maxUiSize = 2;
-    constexpr int maxBgFit = 3;
     constexpr juce::int64 maxLayoutFileBytes = 16 * 1024 * 1024;
     constexpr int maxWidgets = 256;            // more widgets than any screen can show
     constexpr int maxWindowSide = 16384;

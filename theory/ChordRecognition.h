@@ -18,7 +18,7 @@ constexpr int chordKindCount = 42;
 struct ChordMatch
 {
     int root = -1;                   // pitch class of the root, -1 when no chord was found
-    ChordKind kind = chordKindNone;  // 41 when no chord was found
+    ChordKind kind = chordKindNone;  // chordKindNone when no chord was found
     int bass = -1;                   // lowest MIDI note of the input (a note number), -1 for fewer than two notes
     juce::String name;               // display name such as "G7/B"; empty when no chord was found
 
@@ -47,7 +47,7 @@ const std::vector<ChordTemplate>& getChordTemplates();
 /** The interval a template of this kind must have played to be chosen, or -1 for none. */
 int getCharacteristicTone (ChordKind kind);
 
-/** The display suffix of a kind ("m7", "maj9#11"); "?" for 41 and for values outside 0..41. */
+/** The display suffix of a kind ("m7", "maj9#11"); "?" for chordKindNone and for values outside 0..41. */
 juce::String getChordSuffix (ChordKind kind);
 
 /** The flat-spelled name of a pitch class ("C", "Db", ... "B"); "?" outside 0..11. */

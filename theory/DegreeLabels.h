@@ -23,7 +23,7 @@ juce::String formatDegreeLabel (int pitchClass, int rootPitchClass, ChordKind ki
 /** Accidental + upper-case numeral of a pitch class above a tonic ("bIII", "#IV", "V"). */
 juce::String getRomanDegreeName (int pitchClass, int tonic);
 
-/** Decoration of a kind; values outside 0..41 decorate like 41. */
+/** Decoration of a kind; values outside 0..41 decorate like chordKindNone. */
 RomanDecoration getRomanDecoration (ChordKind kind);
 
 /** Roman numeral of a chord in the key with this tonic ("V7", "vii" + degree sign, "I/III"); empty without a chord. */

@@ -13,7 +13,7 @@ namespace
     }
 }
 
-void drawButtonIcon (juce::Graphics& g, int icon, float x, float y, float o, juce::Colour colour)
+void drawButtonIcon (juce::Graphics& g, ButtonIcon icon, float x, float y, float o, juce::Colour colour)
 {
     if (icon <= iconNone || icon >= numButtonIcons || ! (o > 0.0f))
         return;

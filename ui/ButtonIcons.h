@@ -28,4 +28,4 @@ enum ButtonIcon
 };
 
 // Draws an icon in the square box (x, y, size) in one colour; unknown icons draw nothing.
-void drawButtonIcon (juce::Graphics& g, int icon, float x, float y, float size, juce::Colour colour);
+void drawButtonIcon (juce::Graphics& g, ButtonIcon icon, float x, float y, float size, juce::Colour colour);

@@ -33,15 +33,16 @@ IconTextButton::IconTextButton (const juce::String& text)
 {
 }
 
-void IconTextButton::setIcon (int newIcon)
+void IconTextButton::setIcon (ButtonIcon newIcon)
 {
-    icon = juce::jlimit (0, numButtonIcons - 1, newIcon);
+    // A value cast from outside the list reads as the nearest icon.
+    icon = (ButtonIcon) juce::jlimit ((int) iconNone, numButtonIcons - 1, (int) newIcon);
     repaint();
 }
 
-void IconTextButton::setStyle (int newStyle)
+void IconTextButton::setStyle (ButtonStyle newStyle)
 {
-    style = juce::jlimit (0, 3, newStyle);
+    style = (ButtonStyle) juce::jlimit ((int) buttonStylePrimary, numButtonStyles - 1, (int) newStyle);
     repaint();
 }
 
@@ -115,7 +116,7 @@ int IconTextButton::getPreferredWidth() const
     const float s = scaleFactor();
     const auto l = getContentLayout (0, getHeight());
     const bool hasText = getShownText().isNotEmpty();
-    const float margin = style == 3 ? (hasText ? 20.0f : 16.0f) * s : 26.0f * s;
+    const float margin = style == buttonStyleField ? (hasText ? 20.0f : 16.0f) * s : 26.0f * s;
 
     return nint (margin) + nint (l.iconWidth + l.dotBlock + l.iconGap + l.textWidth + l.arrowBlock);
 }
@@ -134,7 +135,7 @@ void IconTextButton::paintBackground (juce::Graphics& g, bool highlighted, bool 
 
     switch (style)
     {
-        case 0:
+        case buttonStylePrimary:
         {
             auto fill = accent;
             if (! enabled)
@@ -149,18 +150,19 @@ void IconTextButton::paintBackground (juce::Graphics& g, bool highlighted, bool 
             break;
         }
 
-        case 1:
-        case 2:
+        case buttonStyleSecondary:
+        case buttonStyleAccent:
             if (down || highlighted)
             {
                 g.setColour (controlBackground.withAlpha (down ? 0.9f : 0.5f));
                 g.fillRoundedRectangle (0.0f, 0.0f, w, h, 1.5f);
             }
 
-            g.setColour (style == 2 ? accent : outline);
+            g.setColour (style == buttonStyleAccent ? accent : outline);
             g.drawRoundedRectangle (insetOutline (w, h), 1.5f, 1.0f);
             break;
 
+        case buttonStyleField:
         default:
         {
             g.setColour (fieldBackground);

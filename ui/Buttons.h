@@ -1,18 +1,30 @@
 #pragma once
 
+#include "ui/ButtonIcons.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
-// A text button with an optional coloured dot, vector icon and drop-down arrow, in four styles:
-// 0 filled primary, 1 outlined secondary, 2 outlined accent, 3 compact field.
+// The four looks of an IconTextButton.
+enum ButtonStyle
+{
+    buttonStylePrimary = 0,     // filled with the accent
+    buttonStyleSecondary = 1,   // outlined
+    buttonStyleAccent = 2,      // outlined in the accent
+    buttonStyleField = 3,       // a compact field, as in the header
+    numButtonStyles = 4
+};
+
+// A text button with an optional coloured dot, vector icon and drop-down arrow, in one of the
+// four button styles.
 class IconTextButton : public juce::TextButton
 {
 public:
     explicit IconTextButton (const juce::String& text = {});
 
-    void setIcon (int icon);
-    void setStyle (int style);
+    void setIcon (ButtonIcon icon);
+    void setStyle (ButtonStyle style);
     void setIconOnly (bool iconOnly);
     void setCompact();
     void setShowsDropdownArrow();
@@ -20,8 +32,8 @@ public:
     void setDotColour (juce::Colour colour);
     void setDotColour (juce::uint32 argb) { setDotColour (juce::Colour (argb)); }
 
-    int getIcon() const noexcept { return icon; }
-    int getStyle() const noexcept { return style; }
+    ButtonIcon getIcon() const noexcept { return icon; }
+    ButtonStyle getStyle() const noexcept { return style; }
     bool isIconOnly() const noexcept { return iconOnly; }
     bool isCompact() const noexcept { return compact; }
     bool showsDropdownArrow() const noexcept { return dropdownArrow; }
@@ -47,8 +59,8 @@ public:
 private:
     void paintBackground (juce::Graphics&, bool highlighted, bool down);
 
-    int icon = 0;
-    int style = 1;
+    ButtonIcon icon = iconNone;
+    ButtonStyle style = buttonStyleSecondary;
     bool compact = false;
     bool dropdownArrow = false;
     bool iconOnly = false;

@@ -43,11 +43,11 @@ PromptDialog::PromptDialog()
     textField.onEscapeKey = [this] { dismiss(); };
     addAndMakeVisible (textField);
 
-    cancelButton.setStyle (3);
+    cancelButton.setStyle (buttonStyleField);
     cancelButton.onClick = [this] { dismiss(); };
     addAndMakeVisible (cancelButton);
 
-    acceptButton.setStyle (0);
+    acceptButton.setStyle (buttonStylePrimary);
     acceptButton.onClick = [this] { accept(); };
     addAndMakeVisible (acceptButton);
 

@@ -1,9 +1,9 @@
 #include "ui/ThemePalette.h"
 
+#include "ui/LookDefaults.h"
+
 namespace
 {
-    constexpr juce::uint32 initialAccent = 0xFFFF5B5B;
-
     // One fixed member with its dark and light values.
     struct FixedColour
     {
@@ -139,10 +139,30 @@ juce::Colour getOpaqueAccent()
     return opaqueAccent;
 }
 
+ThemeState ThemeState::capture()
+{
+    return { getThemeMode(), getOpaqueAccent().getARGB(), ThemePalette::globalGlowEnabled,
+             ThemePalette::globalGlowAmount, ThemePalette::uiScale };
+}
+
+void ThemeState::apply() const
+{
+    applyTheme (mode, accent);
+    ThemePalette::globalGlowEnabled = glowEnabled;
+    ThemePalette::globalGlowAmount = glowAmount;
+    ThemePalette::uiScale = uiScale;
+}
+
+void ThemeState::applyIfDifferent() const
+{
+    if (capture() != *this)
+        apply();
+}
+
 // Before the first applyTheme: the dark column with three slightly different texts.
 void resetThemePalette()
 {
-    applyTheme (0, initialAccent);
+    applyTheme (0, LookDefaults::accentColour);
     ThemePalette::text = juce::Colour (0xFFE8E8ECu);
     ThemePalette::textMuted = juce::Colour (0xFF5C5C66u);
     ThemePalette::textSecondary = juce::Colour (0xFF8B8B94u);

@@ -71,6 +71,30 @@ void resetThemePalette();
 // (alpha << 24) | (rgb & 0xFFFFFF).
 juce::uint32 withAlphaByte (juce::uint32 rgb, juce::uint32 alpha);
 
+// Everything the process-wide look holds, as one value: what applyTheme was given (the mode as 0
+// or 1, the accent made opaque), the global glow switch and amount, and the UI scale. Each editor
+// keeps its own and puts it back in force before it paints, since several plug-in instances
+// with different themes share the one palette.
+struct ThemeState
+{
+    int mode = 0;
+    juce::uint32 accent = 0;
+    bool glowEnabled = true;
+    float glowAmount = 1.0f;
+    float uiScale = 1.0f;
+
+    // The values in force now.
+    static ThemeState capture();
+
+    // Puts these values in force: the palette through applyTheme, then glow and scale.
+    void apply() const;
+
+    // Applies only when the values in force are others, so that an unchanged look costs a compare.
+    void applyIfDifferent() const;
+
+    bool operator== (const ThemeState&) const = default;
+};
+
 namespace ThemePalette
 {
     using ::applyTheme;

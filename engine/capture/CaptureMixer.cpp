@@ -12,7 +12,7 @@ CaptureMixer::CaptureMixer()
 
 void CaptureMixer::prepare (double rate, int block)
 {
-    mixRate.store (rate > 0.0 ? rate : 44100.0, std::memory_order_relaxed);
+    mixRate.store (rate > 0.0 ? rate : EngineConfig::fallbackSampleRate, std::memory_order_relaxed);
     mixBlock.store (block < 2 ? 1 : block, std::memory_order_relaxed);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineConfig.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -47,7 +49,7 @@ public:
 
 private:
     std::array<Slot, numSlots> slots;
-    std::atomic<double> mixRate { 44100.0 };
+    std::atomic<double> mixRate { EngineConfig::fallbackSampleRate };
     std::atomic<int> mixBlock { 512 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CaptureMixer)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineConfig.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
@@ -36,7 +38,7 @@ private:
     juce::AudioDeviceManager deviceManager;
     juce::AudioDeviceManager* openManager = nullptr;
     juce::String deviceName;
-    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<double> sampleRate { EngineConfig::fallbackSampleRate };
     std::atomic<int> inputLatencySamples { 0 };
     std::atomic<bool> isOpen { false };
 

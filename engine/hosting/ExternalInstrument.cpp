@@ -71,7 +71,7 @@ bool ExternalInstrument::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
 std::unique_ptr<juce::XmlElement> ExternalInstrument::createStateXml() const
 {
-    return std::make_unique<juce::XmlElement> ("ExternalInstrument");
+    return std::make_unique<juce::XmlElement> (stateTag);
 }
 
 bool ExternalInstrument::hasLoadedPlugin() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineConfig.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -30,6 +32,9 @@ public:
     // Audio thread: false when nothing was rendered (no instance, or its lock busy).
     bool processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
+    // The tag of the element createStateXml makes, in the processor's state and in layout files.
+    static constexpr const char* stateTag = "ExternalInstrument";
+
     std::unique_ptr<juce::XmlElement> createStateXml() const;
     bool hasLoadedPlugin() const;
     juce::String getLoadedPluginName() const;
@@ -50,7 +55,7 @@ private:
     juce::KnownPluginList knownPlugins;
     juce::CriticalSection instanceLock;
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    double sampleRate = 44100.0;
+    double sampleRate = EngineConfig::fallbackSampleRate;
     int blockSize = 512;
     bool scannerAvailable = false;
     std::atomic<int> generation { 0 };

@@ -11,7 +11,6 @@ namespace
     constexpr int largestHostTimeSignature = 64;
     constexpr float subdivisionLengthScale = 0.6f;
     constexpr float subdivisionLevelScale = 0.45f;
-    constexpr double fallbackSampleRate = 44100.0;
 
     constexpr auto relaxed = std::memory_order_relaxed;
 
@@ -51,7 +50,7 @@ void MetronomeSettings::resetClock() noexcept
 
 void MetronomeSettings::prepare (double newSampleRate)
 {
-    sampleRate = (newSampleRate > 0.0 && std::isfinite (newSampleRate)) ? newSampleRate : fallbackSampleRate;
+    sampleRate = (newSampleRate > 0.0 && std::isfinite (newSampleRate)) ? newSampleRate : EngineConfig::fallbackSampleRate;
     preparedTempo = MetronomeLimits::clampBpm (bpm.load (relaxed));
     preparedDenominator = juce::jlimit (1, MetronomeLimits::maxDenominator, denominator.load (relaxed));
     samplesPerBeat = samplesPerBeatFor (preparedTempo, sampleRate, preparedDenominator);

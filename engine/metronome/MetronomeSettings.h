@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineConfig.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -11,10 +13,11 @@
 namespace MetronomeLimits
 {
     constexpr double minBpm = 20.0, maxBpm = 400.0, defaultBpm = 120.0;
-    constexpr int maxNumerator = 16;
-    constexpr int maxDenominator = 32;
-    constexpr int maxSubdivision = 4;
+    constexpr int defaultNumerator = 4, maxNumerator = 16;
+    constexpr int defaultDenominator = 4, maxDenominator = 32;
+    constexpr int defaultSubdivision = 1, maxSubdivision = 4;
     constexpr int numSounds = 4;
+    constexpr float defaultVolume = 0.7f;
     constexpr double tapSeriesTimeoutMs = 2000.0;
     constexpr int tapsAveraged = 4;
 
@@ -116,11 +119,11 @@ public:
     // Settings (message thread writes, audio thread reads at the next block).
     std::atomic<bool> enabled { false };
     ClampedTempo bpm { MetronomeLimits::defaultBpm };
-    std::atomic<int> numerator { 4 };
-    std::atomic<int> denominator { 4 };
-    std::atomic<int> subdivision { 1 };
+    std::atomic<int> numerator { MetronomeLimits::defaultNumerator };
+    std::atomic<int> denominator { MetronomeLimits::defaultDenominator };
+    std::atomic<int> subdivision { MetronomeLimits::defaultSubdivision };
     std::atomic<int> sound { 0 };
-    std::atomic<float> volume { 0.7f };
+    std::atomic<float> volume { MetronomeLimits::defaultVolume };
     std::atomic<bool> accent { true };
     std::atomic<bool> audible { true };
     std::atomic<bool> inCapture { false };
@@ -153,7 +156,7 @@ private:
     void triggerClick (int offset, bool accentedBeat, bool isSubdivision);
     void renderClicks (juce::AudioBuffer<float>& bus, int end);
 
-    double sampleRate = 44100.0;
+    double sampleRate = EngineConfig::fallbackSampleRate;
     double samplesPerBeat = 22050.0;   // of the internal clock; host sync uses the host's tempo
     double clock = 0.0;
     int beatIndex = 0, barCount = 0;
@@ -172,7 +175,7 @@ private:
     double clickFrequency = 1000.0;
     float clickLevel = 0.4f;
     int clickSound = 0;
-    float blockVolume = 0.7f;
+    float blockVolume = MetronomeLimits::defaultVolume;
     juce::Random noise;
 
     // Tap tempo (message thread only).

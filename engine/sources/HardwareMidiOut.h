@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineConfig.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
@@ -65,7 +67,7 @@ private:
     juce::MidiBuffer pendingQueue;
     int pendingCount = 0;
     juce::MidiBuffer drainBuffer;
-    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<double> sampleRate { EngineConfig::fallbackSampleRate };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HardwareMidiOut)
 };

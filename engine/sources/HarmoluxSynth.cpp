@@ -1,5 +1,7 @@
 #include "engine/sources/HarmoluxSynth.h"
 
+#include "engine/EngineConfig.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -25,7 +27,6 @@ namespace
     constexpr float modulationSustainPerVelocity = 0.08f;
     constexpr float modulationReleaseSeconds = 0.1f;
     constexpr double modulationIndex = 3.0;
-    constexpr double fallbackSampleRate = 44100.0;
     constexpr int renderRun = 64;
 
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -76,7 +77,7 @@ namespace
 HarmoluxNoteParameters makeHarmoluxNoteParameters (int midiNote, float velocity, double sampleRate)
 {
     if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
-        sampleRate = fallbackSampleRate;
+        sampleRate = EngineConfig::fallbackSampleRate;
 
     HarmoluxNoteParameters p;
     p.frequency = referenceFrequency * std::pow (2.0, (midiNote - referenceNote) / 12.0);
@@ -113,7 +114,7 @@ void HarmoluxVoice::startNote (int midiNoteNumber, float velocity, juce::Synthes
 {
     auto sampleRate = getSampleRate();
     if (! (sampleRate > 0.0))
-        sampleRate = fallbackSampleRate;
+        sampleRate = EngineConfig::fallbackSampleRate;
 
     const auto p = makeHarmoluxNoteParameters (midiNoteNumber, velocity, sampleRate);
 

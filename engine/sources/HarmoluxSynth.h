@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineConfig.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -80,7 +82,7 @@ public:
 
     // Output level (the state's synthVolume): written on the message thread, read once per
     // block by every voice.
-    std::atomic<float> masterGain { 0.7f };
+    std::atomic<float> masterGain { EngineConfig::defaultSynthVolume };
 
 protected:
     // JUCE's own stealing rule, without its shared list of candidates: JUCE 7 empties that list

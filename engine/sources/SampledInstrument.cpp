@@ -1,5 +1,7 @@
 #include "engine/sources/SampledInstrument.h"
 
+#include "engine/EngineConfig.h"
+
 namespace
 {
     struct InstrumentRow
@@ -19,7 +21,8 @@ namespace
     {
         return {
             juce::File::getSpecialLocation (juce::File::currentApplicationFile).getParentDirectory().getChildFile ("Instruments"),
-            juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Harmolux").getChildFile ("Instruments"),
+            juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                .getChildFile (EngineConfig::productFolderName).getChildFile ("Instruments"),
         };
     }
 }

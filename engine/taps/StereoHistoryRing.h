@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineConfig.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -43,7 +45,7 @@ private:
     std::vector<float> left, right;
     std::atomic<int> writePosition { 0 };
     std::atomic<std::int64_t> totalWritten { 0 };
-    double sampleRate = 44100.0;
+    double sampleRate = EngineConfig::fallbackSampleRate;
 
     // Keeps a reader from copying while prepare resizes the vectors; push never takes it.
     juce::CriticalSection resizeLock;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineConfig.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -27,7 +29,7 @@ public:
     int getWriteIndex() const noexcept { return writeIndex.load (std::memory_order_acquire); }
 
     // Read directly by the widgets for their analysis.
-    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<double> sampleRate { EngineConfig::fallbackSampleRate };
 
 private:
     juce::HeapBlock<float> storage;

@@ -1,4 +1,6 @@
 #include "tests/support/LayoutCanvasFixture.h"
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/DeepLayout.h"
 #include "canvas/CanvasEditing.h"
 
 #include "layouts/FactoryLayouts.h"
@@ -159,6 +161,35 @@ TEST_F (LayoutCanvasTest, HostileLayoutFilesNeverCrashAndKeepKnownWidgetsInsideT
         getLayoutFile().replaceWithText (text);
         EXPECT_FALSE (makeCanvas()->loadLayoutFile()) << text;
     }
+}
+
+TEST_F (LayoutCanvasTest, DeeplyNestedFilesAreRefusedLikeUnreadableOnes)
+{
+    ScopedCapturingLogger log;
+    int extraReads = 0;
+    canvas->readExtraAttributes = [&] (juce::XmlElement&) { ++extraReads; };
+    canvas->addWidget ("keyboard", 0, 6, 12, 2, {});
+    canvas->saveLayout();
+    const auto layoutBefore = layoutFileText();
+
+    const auto deep = deeplyNestedLayout();
+    getPresetFile ("Deep").replaceWithText (deep);
+
+    // Loading the preset or its look leaves the canvas, its look and layout.xml as they were.
+    canvas->loadPreset ("Deep");
+    canvas->applyPresetLook ("Deep");
+    ASSERT_EQ (canvas->frames.size(), 1);
+    EXPECT_EQ (canvas->frames[0]->typeId, "keyboard");
+    EXPECT_EQ (canvas->cols, 12);
+    EXPECT_EQ (extraReads, 0);
+    EXPECT_EQ (layoutFileText(), layoutBefore);
+    EXPECT_TRUE (log.contains ("Deep.xml could not be read")) << log.all();
+
+    // layout.xml gives no layout, and reading it does not replace it.
+    getLayoutFile().replaceWithText (deep);
+    EXPECT_FALSE (makeCanvas()->loadLayoutFile());
+    EXPECT_EQ (layoutFileText(), deep);
+    EXPECT_TRUE (log.contains ("layout.xml could not be read")) << log.all();
 }
 
 TEST_F (LayoutCanvasTest, ReadingNeverWritesLayoutXmlHalfway)

@@ -3,6 +3,7 @@
 #include "tests/support/FakeMidiInputDevices.h"
 #include "tests/support/FakeWidget.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/UiTestHelpers.h"
 #include "ui/ThemePalette.h"
 #include "canvas/WidgetCanvas.h"
 
@@ -29,11 +30,6 @@ struct CanvasFixture : public ::testing::Test
         canvas.onEditModeChanged = [this] (bool on) { events.add (on ? "edit on" : "edit off"); };
     }
 
-    ~CanvasFixture() override
-    {
-        resetThemePalette();
-    }
-
     WidgetFrame* add (const juce::String& type, float gx = 0, float gy = 0, float gw = 2, float gh = 1)
     {
         if (canvas.addWidget (type, gx, gy, gw, gh, {}) == nullptr)
@@ -43,6 +39,8 @@ struct CanvasFixture : public ::testing::Test
     }
 
     FakeWidget* fakeOf (WidgetFrame* f) { return dynamic_cast<FakeWidget*> (f->getWidget()); }
+
+    uitest::LookReset lookReset;
 
     // Declared before the canvas, so that every widget's MIDI input goes before its devices.
     FakeMidiInputDevices devices;
@@ -421,13 +419,7 @@ TEST_F (CanvasFixture, optionsRequestsNameTheWidget)
 TEST_F (CanvasFixture, paintsTheDotGridAndGuidesOnlyInEditMode)
 {
     canvas.setSize (100, 60);
-    auto paintAll = [this]
-    {
-        juce::Image image (juce::Image::ARGB, 100, 60, true);
-        juce::Graphics g (image);
-        canvas.paintEntireComponent (g, true);
-        return image;
-    };
+    auto paintAll = [this] { return uitest::render (canvas); };
 
     EXPECT_EQ (paintAll().getPixelAt (24, 24).getAlpha(), 0);
 

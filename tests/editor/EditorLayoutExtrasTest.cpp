@@ -10,17 +10,7 @@ using namespace EditorTest;
 
 namespace
 {
-    // The look is process-wide; every test leaves it as it found it.
-    struct EditorLayoutExtrasTest : EditorFixture
-    {
-        void TearDown() override
-        {
-            resetThemePalette();
-            setInterfaceFontName ({});
-            setNoteFontName ({});
-            EditorFixture::TearDown();
-        }
-    };
+    struct EditorLayoutExtrasTest : EditorFixture {};
 
     // A document of what the editor shows now, with some attributes replaced (null removes one).
     std::unique_ptr<juce::XmlElement> layoutWith (AudioPluginAudioProcessorEditor& editor,

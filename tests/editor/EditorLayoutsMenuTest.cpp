@@ -1,3 +1,5 @@
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/DeepLayout.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "ui/FontRegistry.h"
 #include "ui/ThemePalette.h"
@@ -42,8 +44,6 @@ namespace
         void TearDown() override
         {
             editor.reset();
-            resetThemePalette();
-            setNoteFontName ({});
             EditorFixture::TearDown();
         }
 
@@ -156,6 +156,35 @@ TEST_F (EditorLayoutsMenuTest, IdsOutsideTheMenuAndStaleRowsAreHandledSafely)
     e.handleLayoutsMenuResult (1000, names);
     EXPECT_EQ (e.getCanvas()->frames.size(), before);
     EXPECT_EQ (e.getCurrentLayoutName(), names[0]);
+}
+
+// A preset nested deep enough to overflow a recursive parser is an unreadable one: choosing it
+// leaves the canvas as it was (the name still becomes current), and as the default it lends a
+// new layout no look.
+TEST_F (EditorLayoutsMenuTest, DeeplyNestedPresetIsRefusedAndNothingElseChanges)
+{
+    auto& e = open();
+    getPresetFile ("Deep").replaceWithText (deeplyNestedLayout());
+    const auto presets = listPresetNames();
+    const auto layoutBefore = getLayoutFile().loadFileAsString();
+    const auto widgetsBefore = e.getCanvas()->frames.size();
+    ASSERT_GT (widgetsBefore, 0);
+    ScopedCapturingLogger log;
+
+    choosePreset ("Deep");
+    EXPECT_EQ (e.getCanvas()->frames.size(), widgetsBefore);
+    EXPECT_EQ (e.getCanvas()->cols, 12);
+    EXPECT_EQ (getLayoutFile().loadFileAsString(), layoutBefore);
+    EXPECT_EQ (e.getCurrentLayoutName(), "Deep");
+    EXPECT_TRUE (log.contains ("Deep.xml could not be read")) << log.all();
+
+    writeDefaultPresetName ("Deep");
+    e.handleLayoutsMenuResult (7, listPresetNames());
+    EXPECT_EQ (e.getCanvas()->frames.size(), 0);
+    EXPECT_EQ (processor.themeMode, 0);
+    EXPECT_EQ (getThemeMode(), 0);
+    EXPECT_EQ (listPresetNames(), presets);
+    EXPECT_EQ (widgetsIn ("Wide Layout"), 4);
 }
 
 TEST_F (EditorLayoutsMenuTest, SaveOfAnUnnamedLayoutAsksForANameAndBlankNamesChangeNothing)

@@ -1,3 +1,5 @@
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/DeepLayout.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/WidgetTestHelpers.h"
 
@@ -234,6 +236,48 @@ TEST_F (EditorShellTest, LayoutFileWithAStoredSizeGivesThatSize)
     EXPECT_EQ (editor.getHeight(), 900);
     EXPECT_FALSE (editor.isLayoutDirty());
     EXPECT_NE (findWidget<KeyboardWidget> (editor), nullptr);
+}
+
+// A layout.xml nested deep enough to overflow a recursive parser counts as unreadable: the editor
+// starts with the default preset, or with the built-in layout when none is named.
+TEST_F (EditorShellTest, DeeplyNestedLayoutFileStartsAsAnUnreadableOne)
+{
+    const struct { bool defaultNamed; int width, height; const char* firstType; } cases[] = {
+        { true, 1265, 821, "chordName" },  // the default preset
+        { false, 1100, 740, "keyBadge" },  // the built-in layout
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.defaultNamed ? "default preset named" : "no default preset");
+        removeLayoutFiles();
+        seedFactoryPresets();
+        if (! c.defaultNamed)
+            writeDefaultPresetName ({});
+
+        const auto presets = listPresetNames();
+        const auto defaultName = readDefaultPresetName();
+        getLayoutFile().replaceWithText (deeplyNestedLayout());
+        ScopedCapturingLogger log;
+
+        AudioPluginAudioProcessorEditor editor (processor);
+
+        EXPECT_EQ (editor.getWidth(), c.width);
+        EXPECT_EQ (editor.getHeight(), c.height);
+        const auto& frames = editor.getCanvas()->frames;
+        ASSERT_FALSE (frames.isEmpty());
+        EXPECT_EQ (frames[0]->typeId, c.firstType);
+        EXPECT_EQ (editor.getCanvas()->cols, 12);
+        EXPECT_EQ (processor.themeMode, 0);
+        EXPECT_TRUE (log.contains ("layout.xml could not be read")) << log.all();
+
+        // Nothing else is lost, and layout.xml now holds the layout on show.
+        EXPECT_EQ (listPresetNames(), presets);
+        EXPECT_EQ (readDefaultPresetName(), defaultName);
+        const auto shown = readLayoutDocument (getLayoutFile());
+        ASSERT_NE (shown, nullptr);
+        EXPECT_EQ (shown->getNumChildElements(), frames.size());
+    }
 }
 
 TEST_F (EditorShellTest, UnsetKeyFallsBackToC)

@@ -96,5 +96,4 @@ TEST_F (EditorBackdropTest, HeaderShowsTheMarkAndTheSavedLookIsUsed)
 
     // The accent mark at (12, 19) to (20, 27) takes the processor's accent.
     EXPECT_EQ (image.getPixelAt (16, 23).getARGB(), 0xFF3366FFu);
-    applyTheme (0, 0xFFFF5B5Bu);
 }

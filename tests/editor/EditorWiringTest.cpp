@@ -49,14 +49,14 @@ TEST_F (EditorWiringTest, EditButtonTogglesEditModeAndShowsItsState)
     edit.onClick();
     EXPECT_TRUE (canvas->isEditMode());
     EXPECT_EQ (edit.getButtonText(), "DONE");
-    EXPECT_EQ (edit.getStyle(), 0);
+    EXPECT_EQ (edit.getStyle(), buttonStylePrimary);
     // The window is laid out again: the edit bar's strip comes off the canvas.
     EXPECT_EQ (canvas->getY(), viewingCanvas.getY() + 44);
 
     edit.onClick();
     EXPECT_FALSE (canvas->isEditMode());
     EXPECT_EQ (edit.getButtonText(), "EDIT");
-    EXPECT_EQ (edit.getStyle(), 3);
+    EXPECT_EQ (edit.getStyle(), buttonStyleField);
     EXPECT_EQ (canvas->getBounds(), viewingCanvas);
 
     // Edit mode entered on the canvas itself (a long press) reaches the button too.

@@ -17,7 +17,7 @@ TEST (ProcessorBasics, reportsItsIdentity)
     EXPECT_TRUE (p.hasEditor());
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    EXPECT_EQ (p.getProgramName (0), juce::String ("Default"));
 }
 
 TEST (ProcessorBasics, busesFollowTheWrapperType)

@@ -3,6 +3,7 @@
 #include "engine/HarmoluxLog.h"
 #include "engine/ProcessorState.h"
 #include "engine/SettingsXml.h"
+#include "tests/support/CapturingLogger.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 #include <cmath>
@@ -12,19 +13,6 @@
 namespace
 {
     using Processor = AudioPluginAudioProcessor;
-
-    struct CapturingLogger : public juce::Logger
-    {
-        void logMessage (const juce::String& message) override { lines.add (message); }
-        bool contains (const juce::String& fragment) const
-        {
-            for (const auto& l : lines)
-                if (l.contains (fragment))
-                    return true;
-            return false;
-        }
-        juce::StringArray lines;
-    };
 
     // Every test starts without prefs.xml and with its log lines captured.
     class ProcessorStateTest : public ::testing::Test
@@ -377,7 +365,7 @@ TEST_F (ProcessorStateTest, readValuesAreClampedToTheirRanges)
         { "canvasBgFit", "7", fit, 3 }, { "canvasBgDim", "0.95", dim, 0.8f },
         { "synthVolume", "1.7", volume, 1 }, { "synthVolume", "-0.2", volume, 0 },
         { "themeMode", "5", theme, 1 }, { "themeMode", "99999999999999999999", theme, 1 },
-        { "soundSource", "9", source, 2 }, { "soundSource", "-3", source, 0 },
+        { "soundSource", "9", source, 0 }, { "soundSource", "-3", source, 0 },
         { "analysisSource", "4", analysis, 1 },
         { "vizColorMap", "12", colourMap, 4 }, { "vizColorMap", "-9", colourMap, -1 },
         { "globalKeyIndex", "40", key, 23 }, { "globalKeyIndex", "-99999999999", key, -1 },
@@ -395,6 +383,26 @@ TEST_F (ProcessorStateTest, readValuesAreClampedToTheirRanges)
         prefsFile().deleteFile();
         load (*p, stateWith ({ { r.attribute, r.text } }));
         EXPECT_DOUBLE_EQ (r.get (*p), r.expected);
+    }
+}
+
+// Clamping an unknown source up to the last one would play the notes through a hardware port.
+TEST_F (ProcessorStateTest, anUnknownSoundSourceReadsAsTheInternalInstrument)
+{
+    const struct { const char* text; int expected; } rows[] = {
+        { "-1", SoundSource::internalInstrument }, { "3", SoundSource::internalInstrument },
+        { "99", SoundSource::internalInstrument },
+        { "0", SoundSource::internalInstrument }, { "1", SoundSource::hostedPlugin },
+        { "2", SoundSource::hardwareMidiOut },
+    };
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (juce::String ("soundSource=") + r.text);
+        auto p = plugin();
+        p->soundSource = (r.expected + 1) % 3;   // the stored value, not the previous one, decides
+        load (*p, stateWith ({ { "soundSource", r.text } }));
+        EXPECT_EQ (p->soundSource.load(), r.expected);
     }
 }
 

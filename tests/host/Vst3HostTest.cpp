@@ -4,9 +4,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
+#include "tests/support/TemporaryHome.h"
+
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <iostream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -20,22 +23,6 @@ namespace
             ++failures;
     }
 
-    // The plug-in writes its log and preferences below HOME: keep them out of the user's folders.
-    juce::String useTemporaryHome()
-    {
-        char pattern[] = "/tmp/harmolux-vst3-host-XXXXXX";
-        const char* dir = ::mkdtemp (pattern);
-        if (dir == nullptr)
-            return {};
-
-        const std::string home (dir);
-        ::setenv ("HOME", home.c_str(), 1);
-        const std::string config = home + "/.config";
-        ::mkdir (config.c_str(), 0700);
-        ::setenv ("XDG_CONFIG_HOME", config.c_str(), 1);
-        return juce::String (home);
-    }
-
     // The argument may name the bundle or the module file inside it.
     juce::File findBundle (const juce::String& path)
     {
@@ -47,6 +34,36 @@ namespace
     }
 
     struct ExpectedEvent { int note, position; };
+
+    // JUCE's host shows no program list for a plug-in with a single program, so the list is read
+    // where other hosts and the VST3 validator read it: the component's unit information.
+    struct ProgramListReader : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            auto* component = client.getIComponentPtr();
+            Steinberg::Vst::IUnitInfo* units = nullptr;
+
+            if (component == nullptr
+                || component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)) != Steinberg::kResultOk
+                || units == nullptr)
+                return;
+
+            Steinberg::Vst::ProgramListInfo list {};
+            if (units->getProgramListCount() > 0 && units->getProgramListInfo (0, list) == Steinberg::kResultOk)
+            {
+                programCount = list.programCount;
+                Steinberg::Vst::String128 name {};
+                if (programCount > 0 && units->getProgramName (list.id, 0, name) == Steinberg::kResultOk)
+                    firstName = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
+            }
+
+            units->release();
+        }
+
+        int programCount = 0;
+        juce::String firstName;
+    };
 }
 
 int main (int argc, char** argv)
@@ -57,7 +74,8 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const auto home = useTemporaryHome();
+    // The plug-in writes its log and preferences below HOME: keep them out of the user's folders.
+    const juce::String home (useTemporaryHome ("harmolux-vst3-host"));
     juce::ScopedJuceInitialiser_GUI juceInit;
 
     const auto bundle = findBundle (juce::String::fromUTF8 (argv[1]));
@@ -90,6 +108,11 @@ int main (int argc, char** argv)
     check (instance->acceptsMidi() && instance->producesMidi(), "takes and gives MIDI");
     check (instance->getTotalNumOutputChannels() == 2, "stereo output");
     check (instance->getTotalNumInputChannels() == 2, "stereo input");
+
+    ProgramListReader programs;
+    instance->getExtensions (programs);
+    check (programs.programCount == 1, "one program (" + juce::String (programs.programCount) + ")");
+    check (programs.firstName == "Default", "the program is named Default (" + programs.firstName + ")");
 
     instance->enableAllBuses();
     instance->setRateAndBufferSizeDetails (48000.0, 512);

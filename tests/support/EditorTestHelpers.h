@@ -3,6 +3,8 @@
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
 #include "layouts/LayoutFiles.h"
+#include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/UiTestHelpers.h"
 #include "widgets/theory/ChordNameWidget.h"
 #include "widgets/theory/KeyboardWidget.h"
 
@@ -16,9 +18,9 @@ namespace EditorTest
     // One audio block through the processor, with the given MIDI.
     inline void runBlock (AudioPluginAudioProcessor& p, juce::MidiBuffer midi = {})
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        buffer.clear();
-        p.processBlock (buffer, midi);
+        ProcessorTestSupport::Block block (blockSize);
+        block.midi = std::move (midi);
+        block.run (p);
     }
 
     inline juce::MidiBuffer noteOns (std::initializer_list<int> notes)
@@ -50,6 +52,7 @@ namespace EditorTest
         getPresetsFolder().deleteRecursively();
     }
 
+    // An editor applies its processor's look to the whole process; every test leaves it as it found it.
     struct EditorFixture : ::testing::Test
     {
         void SetUp() override
@@ -63,6 +66,7 @@ namespace EditorTest
             processor.releaseResources();
         }
 
+        uitest::LookReset lookReset;
         AudioPluginAudioProcessor processor;
     };
 }

@@ -2,6 +2,7 @@
 
 #include "tests/support/FakeMidiInputDevices.h"
 #include "tests/support/FakeWidget.h"
+#include "tests/support/UiTestHelpers.h"
 #include "layouts/LayoutFiles.h"
 #include "ui/ThemePalette.h"
 #include "canvas/WidgetCanvas.h"
@@ -79,6 +80,7 @@ protected:
 
     static juce::String layoutFileText() { return getLayoutFile().loadFileAsString(); }
 
+    uitest::LookReset lookReset;
     FakeMidiInputDevices midiDevices;
     ScopedWidgetMidiInputDevices useFakeDevices { midiDevices };
     FakeWidgetFactory factoryOfFakes;

@@ -2,24 +2,37 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "tests/support/MouseEvents.h"
 #include "ui/FontRegistry.h"
 #include "ui/Glow.h"
+#include "ui/LookDefaults.h"
 #include "ui/ThemePalette.h"
+
+#include <gtest/gtest.h>
 
 namespace uitest
 {
-    // Paints a component (sized w × h) into a fresh ARGB image at the given pixel scale.
-    inline juce::Image paintToImage (juce::Component& c, int w, int h, float scale = 1.0f,
-                                     juce::Colour background = juce::Colours::transparentBlack)
+    // Paints a component, children included, at its current size into a fresh ARGB image at the
+    // given pixel scale, over the background when that is not transparent.
+    inline juce::Image render (juce::Component& c, float scale = 1.0f,
+                               juce::Colour background = juce::Colours::transparentBlack)
     {
-        c.setBounds (0, 0, w, h);
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) w * scale), juce::roundToInt ((float) h * scale), true);
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) c.getWidth() * scale)),
+                           juce::jmax (1, juce::roundToInt ((float) c.getHeight() * scale)), true);
         juce::Graphics g (image);
         if (! background.isTransparent())
             g.fillAll (background);
         g.addTransform (juce::AffineTransform::scale (scale));
         c.paintEntireComponent (g, false);
         return image;
+    }
+
+    // Sizes the component to w × h, then paints it as render does.
+    inline juce::Image paintToImage (juce::Component& c, int w, int h, float scale = 1.0f,
+                                     juce::Colour background = juce::Colours::transparentBlack)
+    {
+        c.setBounds (0, 0, w, h);
+        return render (c, scale, background);
     }
 
     inline juce::Colour pixel (const juce::Image& image, int x, int y)
@@ -34,6 +47,20 @@ namespace uitest
             && std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
             && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
             && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+    }
+
+    // How many pixels two images of one size differ in; -1 when their sizes differ.
+    inline int countDifferentPixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return -1;
+
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    ++count;
+        return count;
     }
 
     // The bounding box of all pixels whose alpha is above a threshold; empty when none.
@@ -61,6 +88,21 @@ namespace uitest
             clearGlowContext();
         }
     };
+
+    // The fixture of tests that paint: the bundled fonts loaded, the dark theme with this accent
+    // applied, and the whole look put back afterwards.
+    template <juce::uint32 accentArgb = LookDefaults::accentColour>
+    class ThemedTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            FontRegistry::getInstance().loadFonts();
+            applyTheme (0, accentArgb);
+        }
+
+        LookReset lookReset;
+    };
 }
 
 namespace uitest
@@ -68,14 +110,7 @@ namespace uitest
     // Sends a mouse release at (x, y) in the component's own coordinates.
     inline void releaseAt (juce::Component& c, float x, float y)
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const juce::Point<float> p (x, y);
-        const auto now = juce::Time::getCurrentTime();
-        juce::MouseEvent e (source, p, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
-                            juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                            juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
-                            &c, &c, now, p, now, 1, false);
-        c.mouseUp (e);
+        c.mouseUp (makeMouseEvent (c, { x, y }, {}));
     }
 
     // The colour that results from painting the given colours, in order, over transparent.

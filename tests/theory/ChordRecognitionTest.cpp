@@ -219,7 +219,7 @@ TEST (ChordRecognition, templateIntervalsOfTheFirstRowOfAKind)
     EXPECT_EQ (getTemplateIntervals (0), (std::vector<int> { 0, 4, 7 }));
     EXPECT_EQ (getTemplateIntervals (23), (std::vector<int> { 0, 2, 3, 5, 10 }));
 
-    for (int k : { 22, 41, -1, 42 })
+    for (int k : { 22, chordKindNone, -1, 42 })
         EXPECT_EQ (getTemplateIntervals (k), (std::vector<int> { 0 })) << "kind " << k;
 }
 

@@ -6,40 +6,30 @@
 
 namespace
 {
-    class ButtonsTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            FontRegistry::getInstance().loadFonts();
-            applyTheme (0, 0xFF5B8CFFu);
-        }
-
-        uitest::LookReset reset;
-    };
+    class ButtonsTest : public uitest::ThemedTest<0xFF5B8CFFu> {};
 }
 
 TEST_F (ButtonsTest, preferredWidthAddsMarginIconDotTextAndArrow)
 {
     IconTextButton iconOnly ("Add");
-    iconOnly.setIcon (9);
+    iconOnly.setIcon (iconPlus);
     iconOnly.setIconOnly (true);
     EXPECT_EQ (iconOnly.getPreferredWidth(), 38);
 
     IconTextButton field;
-    field.setStyle (3);
+    field.setStyle (buttonStyleField);
     EXPECT_EQ (field.getPreferredWidth(), 16);
 
     IconTextButton text ("Layouts");
     const float textWidth = getInterfaceFont (14.0f, 500).getStringWidthFloat ("Layouts");
     EXPECT_EQ (text.getPreferredWidth(), 26 + juce::roundToInt (textWidth));
 
-    text.setStyle (3);
+    text.setStyle (buttonStyleField);
     EXPECT_EQ (text.getPreferredWidth(), 20 + juce::roundToInt (textWidth));
 
     // Dot (14), icon (12) with its gap (8) and arrow (13), at UI scale 2 all doubled.
-    text.setStyle (1);
-    text.setIcon (14);
+    text.setStyle (buttonStyleSecondary);
+    text.setIcon (iconSquare);
     text.setDotColour (0xFF00FF00u);
     text.setShowsDropdownArrow();
     EXPECT_EQ (text.getPreferredWidth(), 26 + juce::roundToInt (14 + 12 + 8 + textWidth + 13));
@@ -58,8 +48,8 @@ TEST_F (ButtonsTest, preferredWidthAddsMarginIconDotTextAndArrow)
 TEST_F (ButtonsTest, disabledPrimaryButtonDimsFillAndInkWhateverTheMouseDoes)
 {
     IconTextButton b;
-    b.setStyle (0);
-    b.setIcon (3); // a filled square, so the ink can be probed
+    b.setStyle (buttonStylePrimary);
+    b.setIcon (iconStop); // a filled square, so the ink can be probed
     b.setIconOnly (true);
     b.setEnabled (false);
 
@@ -80,8 +70,8 @@ TEST_F (ButtonsTest, disabledPrimaryButtonDimsFillAndInkWhateverTheMouseDoes)
 TEST_F (ButtonsTest, downArrowStaysAccentAndTheDotFadesOnADisabledButton)
 {
     IconTextButton b;
-    b.setStyle (1);
-    b.setIcon (17);
+    b.setStyle (buttonStyleSecondary);
+    b.setIcon (iconDownArrow);
     b.setIconOnly (true);
     b.setEnabled (false);
 
@@ -90,7 +80,7 @@ TEST_F (ButtonsTest, downArrowStaysAccentAndTheDotFadesOnADisabledButton)
     EXPECT_TRUE (uitest::near (image.getPixelAt (20, 12), ThemePalette::accent));
 
     IconTextButton dotted;
-    dotted.setStyle (1);
+    dotted.setStyle (buttonStyleSecondary);
     dotted.setDotColour (0xFF00FF00u);
     dotted.setEnabled (false);
     const auto dot = uitest::paintToImage (dotted, 46, 30);
@@ -113,7 +103,7 @@ TEST_F (ButtonsTest, everyIconStaysInsideItsBox)
                 {
                     juce::Graphics g (image);
                     g.addTransform (juce::AffineTransform::scale (p));
-                    drawButtonIcon (g, icon, 20.0f, 20.0f, o, juce::Colours::white);
+                    drawButtonIcon (g, (ButtonIcon) icon, 20.0f, 20.0f, o, juce::Colours::white);
                 }
 
                 const auto ink = uitest::inkBounds (image, 40);

@@ -5,12 +5,9 @@
 
 namespace
 {
-    class LookAndFeelTest : public ::testing::Test
+    class LookAndFeelTest : public uitest::ThemedTest<0xFF5B8CFFu>
     {
     protected:
-        void SetUp() override { applyTheme (0, 0xFF5B8CFFu); }
-
-        uitest::LookReset reset;
         std::unique_ptr<HarmoluxLookAndFeel> lf = std::make_unique<HarmoluxLookAndFeel>();
     };
 }

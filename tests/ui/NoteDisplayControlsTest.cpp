@@ -5,17 +5,7 @@
 
 namespace
 {
-    class NoteDisplayTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            FontRegistry::getInstance().loadFonts();
-            applyTheme (0, 0xFF5B8CFFu);
-        }
-
-        uitest::LookReset reset;
-    };
+    class NoteDisplayTest : public uitest::ThemedTest<0xFF5B8CFFu> {};
 }
 
 TEST (PillMetrics, clampedFromTheRowHeight)

@@ -1,5 +1,6 @@
 #include "ui/PromptDialog.h"
 #include "ui/ThemePalette.h"
+#include "tests/support/UiTestHelpers.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -95,9 +96,9 @@ TEST_F (PromptDialogTest, MessageModeAnswersThroughItsOwnCallbacks)
 
 TEST_F (PromptDialogTest, FollowsTheThemeAfterALookAndFeelChange)
 {
+    uitest::LookReset reset;
     applyTheme (1, 0xFF3366FFu);
     dialog.sendLookAndFeelChange();
     EXPECT_EQ (dialog.getTextField().findColour (juce::TextEditor::focusedOutlineColourId), ThemePalette::accent);
     EXPECT_EQ (dialog.getTextField().findColour (juce::TextEditor::textColourId), ThemePalette::text);
-    resetThemePalette();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/UiTestHelpers.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -53,7 +54,7 @@ namespace
     class ThemePaletteTest : public ::testing::Test
     {
     protected:
-        void TearDown() override { resetThemePalette(); }
+        uitest::LookReset lookReset;
 
         static void expectFixedColumn (bool dark)
         {
@@ -121,6 +122,34 @@ TEST_F (ThemePaletteTest, startUpValuesAreDarkWithThreeOwnTexts)
     EXPECT_TRUE (globalGlowEnabled);
     EXPECT_FLOAT_EQ (globalGlowAmount, 1.0f);
     EXPECT_FLOAT_EQ (uiScale, 1.0f);
+}
+
+// Editors of different instances take turns with the one palette through these values.
+TEST_F (ThemePaletteTest, aCapturedThemeStatePutsBackEverythingItHeld)
+{
+    applyTheme (2, 0x805B8CFFu);
+    globalGlowEnabled = false;
+    globalGlowAmount = 0.25f;
+    uiScale = 1.1f;
+    const auto light = ThemeState::capture();
+
+    // As the palette saw them: light, and the accent opaque.
+    EXPECT_EQ (light.mode, 1);
+    EXPECT_EQ (light.accent, 0xFF5B8CFFu);
+
+    applyTheme (0, 0xFF00FF00u);
+    globalGlowEnabled = true;
+    globalGlowAmount = 1.5f;
+    uiScale = 0.9f;
+    EXPECT_FALSE (ThemeState::capture() == light);
+
+    light.applyIfDifferent();
+    expectFixedColumn (false);
+    expectAccentMembers (0x5B8CFF);
+    EXPECT_FALSE (globalGlowEnabled);
+    EXPECT_FLOAT_EQ (globalGlowAmount, 0.25f);
+    EXPECT_FLOAT_EQ (uiScale, 1.1f);
+    EXPECT_TRUE (ThemeState::capture() == light);
 }
 
 TEST (ThemePaletteAlpha, withAlphaByteReplacesOnlyTheTopByte)

@@ -112,7 +112,7 @@ void ChordNameWidget::updateTexts()
 {
     const auto present = chord.root >= 0 && chord.kind != chordKindNone;
     const auto newChord = present ? chord.name : juce::String();
-    const auto tonic = getKeyTable()[(size_t) juce::jlimit (0, 23, globalKeyIndex)].tonic;
+    const auto tonic = getKeyInfo (globalKeyIndex).tonic;
     const auto newRoman = present ? getRomanNumeral (chord, tonic) : juce::String();
 
     if (newChord != chordText || newRoman != romanText)

@@ -1,7 +1,7 @@
 #include "widgets/theory/KeyboardWidget.h"
 
-#include "theory/DegreeLabels.h"
 #include "theory/KeyTable.h"
+#include "theory/NoteLabels.h"
 #include "ui/ThemePalette.h"
 
 #include <cmath>
@@ -269,18 +269,7 @@ void KeyboardWidget::resized()
 
 juce::String KeyboardWidget::getNoteLabel (int note) const
 {
-    const auto pc = wrapPitchClass (note);
-
-    if (noteLabelMode == 1 || noteLabelMode == 2)
-    {
-        const auto reference = chordRoot >= 0 ? chordRoot
-                                              : getKeyTable()[(size_t) juce::jlimit (0, 23, globalKeyIndex)].tonic;
-        const auto text = formatDegreeLabel (pc, reference, chordKind, noteLabelMode == 2);
-        if (text.isNotEmpty())
-            return text;
-    }
-
-    return getNoteName (pc);
+    return getNoteOrDegreeLabel (note, chordRoot, chordKind, getKeyInfo (globalKeyIndex).tonic, noteLabelMode);
 }
 
 void KeyboardWidget::paint (juce::Graphics& g)

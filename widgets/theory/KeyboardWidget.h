@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/VizWidget.h"
+#include "theory/ChordRecognition.h"
 #include "widgets/theory/KeyboardComponent.h"
 #include "widgets/theory/KeyboardWidgetLayout.h"
 
@@ -65,7 +66,7 @@ private:
     bool showOctaves = true;
     std::vector<int> heldNotes;
     int chordRoot = -1;
-    int chordKind = 41;
+    int chordKind = chordKindNone;
     int globalKeyIndex = 0;
     juce::Rectangle<int> sustainToggleBounds;
 

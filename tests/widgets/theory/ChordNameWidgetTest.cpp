@@ -10,12 +10,11 @@
 
 namespace
 {
-    struct ChordNameWidgetTest : ::testing::Test
+    struct ChordNameWidgetTest : uitest::ThemedTest<>
     {
         void SetUp() override
         {
-            applyTheme (0, 0xFFFF5B5Bu);
-            FontRegistry::getInstance().loadFonts();
+            ThemedTest::SetUp();
             widget.setSize (300, 120);
         }
 

@@ -1,4 +1,5 @@
 #include "widgets/theory/KeyboardWidget.h"
+#include "tests/support/UiTestHelpers.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include "theory/DegreeLabels.h"
@@ -11,12 +12,11 @@
 
 namespace
 {
-    struct KeyboardWidgetTest : ::testing::Test
+    struct KeyboardWidgetTest : uitest::ThemedTest<>
     {
         void SetUp() override
         {
-            applyTheme (0, 0xFFFF5B5Bu);
-            FontRegistry::getInstance().loadFonts();
+            ThemedTest::SetUp();
             widget.setSize (800, 200);
         }
 
@@ -168,6 +168,30 @@ TEST_F (KeyboardWidgetTest, LitKeysAreDrawnWithAndWithoutGlow)
     }
 }
 
+// The unlit keys are drawn once into a cached image: painted under another palette, as an editor
+// sharing the process with another instance's theme may be, the keys follow that palette.
+TEST_F (KeyboardWidgetTest, CachedKeysFollowThePaletteInForce)
+{
+    widget.setShowNoteNames (false);
+    widget.resized();
+    const auto dark = WidgetTest::render (widget);
+
+    applyTheme (1, 0xFF3366FFu);
+    const auto light = WidgetTest::render (widget);
+    KeyboardWidget fresh (state, {}, {});
+    fresh.setSize (800, 200);
+    fresh.setShowNoteNames (false);
+    fresh.resized();
+    const auto freshLight = WidgetTest::render (fresh);
+
+    applyTheme (0, 0xFFFF5B5Bu);
+    const auto darkAgain = WidgetTest::render (widget);
+
+    EXPECT_GT (uitest::countDifferentPixels (dark, light), 0);
+    EXPECT_EQ (uitest::countDifferentPixels (light, freshLight), 0);
+    EXPECT_EQ (uitest::countDifferentPixels (dark, darkAgain), 0);
+}
+
 TEST_F (KeyboardWidgetTest, SustainToggleFlipsTheSwitch)
 {
     widget.setShowNoteNames (false);
@@ -206,9 +230,9 @@ TEST_F (KeyboardWidgetTest, NoteLabelsByMode)
     widget.setMusicState (WidgetTest::stateOf ({ 67 }));
     widget.setGlobalKeyIndex (16); // E minor
     widget.setNoteLabelMode (1);
-    EXPECT_EQ (widget.getNoteLabel (67), formatDegreeLabel (7, getKeyTable()[16].tonic, 41, false));
+    EXPECT_EQ (widget.getNoteLabel (67), formatDegreeLabel (7, getKeyTable()[16].tonic, chordKindNone, false));
     widget.setGlobalKeyIndex (-1);
-    EXPECT_EQ (widget.getNoteLabel (67), formatDegreeLabel (7, 0, 41, false));
+    EXPECT_EQ (widget.getNoteLabel (67), formatDegreeLabel (7, 0, chordKindNone, false));
 
     // Painting labels over many held keys (several rows) stays inside the band and does not fail.
     widget.setNoteLabelMode (0);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Collects the log lines it is given.
+struct CapturingLogger : public juce::Logger
+{
+    void logMessage (const juce::String& message) override { lines.add (message); }
+
+    bool contains (const juce::String& fragment) const
+    {
+        for (const auto& l : lines)
+            if (l.contains (fragment))
+                return true;
+        return false;
+    }
+
+    juce::String all() const { return lines.joinIntoString ("\n"); }
+
+    juce::StringArray lines;
+};
+
+// A CapturingLogger that is the current logger while it is alive.
+class ScopedCapturingLogger final : public CapturingLogger
+{
+public:
+    ScopedCapturingLogger() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~ScopedCapturingLogger() override { juce::Logger::setCurrentLogger (previous); }
+
+private:
+    juce::Logger* previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedCapturingLogger)
+};
