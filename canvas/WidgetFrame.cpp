@@ -255,16 +255,16 @@ void WidgetFrame::updateCursor (juce::Point<int> p)
     const int edges = getResizeEdges (p);
     const bool left = (edges & frameEdgeLeft) != 0, right = (edges & frameEdgeRight) != 0;
     const bool top = (edges & frameEdgeTop) != 0, bottom = (edges & frameEdgeBottom) != 0;
-    auto cursor = juce::MouseCursor::DraggingHandCursor;
+    auto shape = juce::MouseCursor::DraggingHandCursor;
 
-    if (top && left)             cursor = juce::MouseCursor::TopLeftCornerResizeCursor;
-    else if (top && right)       cursor = juce::MouseCursor::TopRightCornerResizeCursor;
-    else if (bottom && left)     cursor = juce::MouseCursor::BottomLeftCornerResizeCursor;
-    else if (bottom && right)    cursor = juce::MouseCursor::BottomRightCornerResizeCursor;
-    else if (left || right)      cursor = juce::MouseCursor::LeftRightResizeCursor;
-    else if (top || bottom)      cursor = juce::MouseCursor::UpDownResizeCursor;
+    if (top && left)             shape = juce::MouseCursor::TopLeftCornerResizeCursor;
+    else if (top && right)       shape = juce::MouseCursor::TopRightCornerResizeCursor;
+    else if (bottom && left)     shape = juce::MouseCursor::BottomLeftCornerResizeCursor;
+    else if (bottom && right)    shape = juce::MouseCursor::BottomRightCornerResizeCursor;
+    else if (left || right)      shape = juce::MouseCursor::LeftRightResizeCursor;
+    else if (top || bottom)      shape = juce::MouseCursor::UpDownResizeCursor;
 
-    setMouseCursor (cursor);
+    setMouseCursor (shape);
 }
 
 void WidgetFrame::mouseMove (const juce::MouseEvent& e)

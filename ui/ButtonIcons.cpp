@@ -205,7 +205,8 @@ void drawButtonIcon (juce::Graphics& g, ButtonIcon icon, float x, float y, float
             break;
         }
 
-        default:
+        case iconNone:
+        case numButtonIcons:
             break;
     }
 }

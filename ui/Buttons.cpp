@@ -28,8 +28,8 @@ namespace
 }
 
 //==============================================================================
-IconTextButton::IconTextButton (const juce::String& text)
-    : juce::TextButton (text)
+IconTextButton::IconTextButton (const juce::String& buttonText)
+    : juce::TextButton (buttonText)
 {
 }
 
@@ -93,14 +93,14 @@ juce::Font IconTextButton::getContentFont() const
 IconTextButton::ContentLayout IconTextButton::getContentLayout (int width, int height) const
 {
     const float s = scaleFactor();
-    const auto text = getShownText();
+    const auto shownText = getShownText();
     const bool hasIcon = icon != iconNone;
     const bool hasDot = dotColour.getARGB() != 0;
 
     ContentLayout l {};
-    l.textWidth = text.isEmpty() ? 0.0f : getContentFont().getStringWidthFloat (text);
+    l.textWidth = shownText.isEmpty() ? 0.0f : getContentFont().getStringWidthFloat (shownText);
     l.iconWidth = hasIcon ? 12.0f * s : 0.0f;
-    l.iconGap = (hasIcon && text.isNotEmpty()) ? 8.0f * s : 0.0f;
+    l.iconGap = (hasIcon && shownText.isNotEmpty()) ? 8.0f * s : 0.0f;
     l.dotBlock = hasDot ? 14.0f * s : 0.0f;
     l.arrowBlock = dropdownArrow ? 13.0f * s : 0.0f;
 
@@ -163,7 +163,7 @@ void IconTextButton::paintBackground (juce::Graphics& g, bool highlighted, bool 
             break;
 
         case buttonStyleField:
-        default:
+        case numButtonStyles:
         {
             g.setColour (fieldBackground);
             g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
@@ -203,15 +203,16 @@ void IconTextButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHigh
 
     const float s = scaleFactor();
     const bool enabled = isEnabled();
-    const auto text = getShownText();
+    const auto shownText = getShownText();
 
     juce::Colour ink;
     switch (style)
     {
-        case 0:  ink = juce::Colours::white; break;
-        case 2:  ink = accent; break;
-        case 3:  ink = text.isNotEmpty() ? ThemePalette::text : ThemePalette::icon; break;
-        default: ink = textSecondary; break;
+        case buttonStylePrimary:   ink = juce::Colours::white; break;
+        case buttonStyleAccent:    ink = accent; break;
+        case buttonStyleField:     ink = shownText.isNotEmpty() ? ThemePalette::text : ThemePalette::icon; break;
+        case buttonStyleSecondary:
+        case numButtonStyles:      ink = textSecondary; break;
     }
 
     if (! enabled)
@@ -234,11 +235,11 @@ void IconTextButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHigh
         drawButtonIcon (g, icon, x, l.cy - 6.0f * s, o, icon == iconDownArrow ? accent : ink);
     }
 
-    if (text.isNotEmpty())
+    if (shownText.isNotEmpty())
     {
         g.setColour (ink);
         g.setFont (getContentFont());
-        g.drawText (text, juce::Rectangle<int> (nint (l.textX), 0, nint (l.textWidth + 2.0f), getHeight()),
+        g.drawText (shownText, juce::Rectangle<int> (nint (l.textX), 0, nint (l.textWidth + 2.0f), getHeight()),
                     juce::Justification::centredLeft, false);
     }
 

@@ -203,7 +203,7 @@ void MetronomeSettings::process (juce::AudioBuffer<float>& bus, int numSamples, 
 void MetronomeSettings::followHost (juce::AudioBuffer<float>& bus, int n, const HostPosition& host, int N, int D, bool on)
 {
     // One beat is one quarter note of the host, whatever the beat unit.
-    const double samplesPerBeat = 60.0 / host.bpm * sampleRate;
+    const double hostSamplesPerBeat = 60.0 / host.bpm * sampleRate;
     effectiveBpm.store (host.bpm, relaxed);
     hostSynced.store (true, relaxed);
 
@@ -224,10 +224,10 @@ void MetronomeSettings::followHost (juce::AudioBuffer<float>& bus, int n, const 
     // The block covers [ppq, ppq + n samples). A whole quarter note within half a sample of
     // the block's start belongs to this block, one within half a sample of its end to the
     // next one; so a downbeat at ppq 0 clicks, and a beat on a block edge clicks once.
-    const double halfSample = 0.5 / samplesPerBeat;
+    const double halfSample = 0.5 / hostSamplesPerBeat;
     const double beat = std::ceil (ppq - halfSample);
 
-    if (beat < ppq + n / samplesPerBeat - halfSample)
+    if (beat < ppq + n / hostSamplesPerBeat - halfSample)
     {
         const auto beatNumber = (int64_t) beat;
         const bool alreadyClicked = hasLastHostBeat && beatNumber == lastHostBeat && ppq >= lastHostPpq;
@@ -241,7 +241,7 @@ void MetronomeSettings::followHost (juce::AudioBuffer<float>& bus, int n, const 
             if (on)
             {
                 // Rounded, not truncated: a beat 1e-9 samples before sample k is at sample k.
-                const int offset = juce::jlimit (0, juce::jmax (0, n - 1), (int) std::floor ((beat - ppq) * samplesPerBeat + 0.5));
+                const int offset = juce::jlimit (0, juce::jmax (0, n - 1), (int) std::floor ((beat - ppq) * hostSamplesPerBeat + 0.5));
                 const bool startsBar = quartersPerBar > 0.0 && positiveModulo (beat, quartersPerBar) < 0.5;
                 renderClicks (bus, offset);
                 triggerClick (offset, startsBar, false);

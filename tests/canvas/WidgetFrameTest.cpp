@@ -87,7 +87,9 @@ TEST_F (FrameFixture, gearShowsOnlyOnASelectedFrameLargeEnoughInEditMode)
         EXPECT_EQ (frame->gearButton.isVisible(), c.visible);
 
         if (c.visible)
+        {
             EXPECT_EQ (frame->gearButton.getBounds(), juce::Rectangle<int> (36, 8, 22, 22));
+        }
     }
 
     frame->poppedOut = false;

@@ -300,7 +300,9 @@ TEST_F (EditorShellTest, DelayedLayoutSaveIsWrittenByTheTimer)
 
     // Before the deadline nothing is written (checked only when this machine was not stalled).
     if (juce::Time::getMillisecondCounter() - marked < 400)
+    {
         EXPECT_FALSE (getLayoutFile().existsAsFile());
+    }
 
     juce::Thread::sleep (520);
     editor.timerCallback();

@@ -165,7 +165,9 @@ TEST (StandaloneWindow, ShowsHeaderAndFactoryLayoutAndLightsAClickedKey)
 
     // The program plays on the dummy JACK server: its output ports are there.
     if (process.jackPid.isNotEmpty() && haveTool ("jack_lsp"))
+    {
         EXPECT_TRUE (run ("JACK_DEFAULT_SERVER=" + jackName + " jack_lsp 2>/dev/null").contains ("Harmolux:"));
+    }
     ASSERT_GT (keyboardRow, 0) << "no keyboard in " << artifacts.getChildFile ("standalone-start.png").getFullPathName();
 
     // A point low on a white key near the middle of the keyboard.

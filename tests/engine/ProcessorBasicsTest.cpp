@@ -35,7 +35,9 @@ TEST (ProcessorBasics, busesFollowTheWrapperType)
         EXPECT_EQ (p->getTotalNumOutputChannels(), 2) << c.description;
         EXPECT_EQ (p->getBus (false, 0)->getName(), "Output");
         if (c.inputs > 0)
+        {
             EXPECT_EQ (p->getBus (true, 0)->getName(), "Input");
+        }
         EXPECT_EQ (p->isStandalone(), c.inputs == 0);
         EXPECT_STREQ (juce::AudioProcessor::getWrapperTypeDescription (p->wrapperType), c.description);
     }

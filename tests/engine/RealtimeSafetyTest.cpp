@@ -293,8 +293,10 @@ TEST (RealtimeSafetyAllowance, sustainMirroringOfEveryKeyAllocatesNothing)
         EXPECT_TRUE (counts.isClean()) << counts.describe();
 
         if (events == &release)
+        {
             for (const int note : { 0, 61, 127 })
                 EXPECT_TRUE (keyboardShows (*busy.p, note)) << note;
+        }
     }
 
     for (const int note : { 0, 61, 127 })

@@ -419,7 +419,9 @@ TEST (LayoutReading, HostileAttributeValuesNeverLeakNonFiniteNumbers)
         EXPECT_TRUE (std::isfinite (w.rect.gx) && std::isfinite (w.rect.gy) && std::isfinite (w.rect.gw) && std::isfinite (w.rect.gh));
 
         if (w.glowAmount)
+        {
             EXPECT_TRUE (*w.glowAmount >= 0.0f && *w.glowAmount <= 2.0f);
+        }
 
         const auto look = readLayoutLook (e, {});
         EXPECT_TRUE (std::isfinite (look.canvasBgDim) && look.canvasBgDim >= 0.0 && look.canvasBgDim <= 0.8);

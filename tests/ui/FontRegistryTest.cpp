@@ -50,7 +50,9 @@ TEST_F (FontRegistryTest, everyEmbeddedFaceLoadsWithItsFamilyName)
                                   << " is not embedded: run scripts/fetch-fonts.sh, then build again";
         EXPECT_EQ (face->getName(), juce::String (c.family));
         if (c.style != nullptr)
+        {
             EXPECT_EQ (face->getStyle(), juce::String (c.style));
+        }
     }
 
     EXPECT_EQ (getSansFamilyName(), juce::String ("IBM Plex Sans"));

@@ -60,10 +60,14 @@ TEST (Blur, alphaFallsOffOutwardSymmetricallyAndEndsAtTheReach)
         EXPECT_NEAR (below, right, 1) << d;
 
         if (d > 0)
+        {
             EXPECT_LE (right, alphaAt (image, 60 + d - 1, 50)) << d;
+        }
 
         if (d >= radius + spread + 1)
+        {
             EXPECT_EQ (right, 0) << d;
+        }
     }
 
     EXPECT_GT (alphaAt (image, 60 + spread + radius / 2, 50), 0);

@@ -26,10 +26,10 @@ void HarmoluxKeyboardComponent::Tick::timerCallback()
         callback();
 }
 
-HarmoluxKeyboardComponent::HarmoluxKeyboardComponent (juce::MidiKeyboardState& state,
-                                                      juce::KeyboardComponentBase::Orientation orientation)
-    : juce::MidiKeyboardComponent (state, orientation),
-      keyboardState (state)
+HarmoluxKeyboardComponent::HarmoluxKeyboardComponent (juce::MidiKeyboardState& stateToUse,
+                                                      juce::KeyboardComponentBase::Orientation orientationToUse)
+    : juce::MidiKeyboardComponent (stateToUse, orientationToUse),
+      keyboardState (stateToUse)
 {
     // The base must draw neither separator lines nor its own top shadow.
     setColour (keySeparatorLineColourId, juce::Colour (0x00000000));
@@ -54,9 +54,9 @@ void HarmoluxKeyboardComponent::setLook (const KeyboardLook& newLook)
     repaint();
 }
 
-void HarmoluxKeyboardComponent::setExternalNotes (const MusicState& state)
+void HarmoluxKeyboardComponent::setExternalNotes (const MusicState& musicState)
 {
-    auto notes = state.notes;
+    auto notes = musicState.notes;
     std::sort (notes.begin(), notes.end());
 
     if (! externalNotesActive || notes != externalNotes)
@@ -109,9 +109,9 @@ void HarmoluxKeyboardComponent::refreshHighlights()
     }
 }
 
-juce::Range<float> HarmoluxKeyboardComponent::getKeyPosition (int midiNoteNumber, float keyWidth) const
+juce::Range<float> HarmoluxKeyboardComponent::getKeyPosition (int midiNoteNumber, float targetKeyWidth) const
 {
-    return KeyboardGeometry::getKeyPosition (midiNoteNumber, keyWidth, getBlackNoteWidthProportion());
+    return KeyboardGeometry::getKeyPosition (midiNoteNumber, targetKeyWidth, getBlackNoteWidthProportion());
 }
 
 juce::Colour HarmoluxKeyboardComponent::getOverlay (bool down, bool hovered) const
@@ -217,9 +217,9 @@ void HarmoluxKeyboardComponent::paint (juce::Graphics& g)
     // The base's drawing hook is private in MidiKeyboardComponent but public in its base. Black
     // keys are drawn once, below, over their shadows and the white keys' glow.
     auto& base = static_cast<juce::KeyboardComponentBase&> (*this);
-    const auto rangeStart = getRangeStart(), rangeEnd = getRangeEnd();
+    const auto lowestKey = getRangeStart(), highestKey = getRangeEnd();
 
-    for (int key = rangeStart; key <= rangeEnd; ++key)
+    for (int key = lowestKey; key <= highestKey; ++key)
         if (! KeyboardGeometry::isBlackKey (key) && (key == hoveredNote || isNoteLit (key)))
             base.drawWhiteKey (key, g, getRectangleForKey (key));
 
@@ -229,7 +229,7 @@ void HarmoluxKeyboardComponent::paint (juce::Graphics& g)
     if (! colours.empty())
         drawGlow (g, colours, false, whiteGlowStyles);
 
-    for (int key = rangeStart; key <= rangeEnd; ++key)
+    for (int key = lowestKey; key <= highestKey; ++key)
     {
         if (! KeyboardGeometry::isBlackKey (key))
             continue;
@@ -354,7 +354,7 @@ void HarmoluxKeyboardComponent::drawGlow (juce::Graphics& g, const std::map<int,
     clip.subtract (keyBounds);
     g.reduceClipRegion (clip);
 
-    const auto keyWidth = blackKeys ? getBlackNoteWidth() : getKeyWidth();
+    const auto glowKeyWidth = blackKeys ? getBlackNoteWidth() : getKeyWidth();
     size_t i = 0;
 
     for (const auto& [colour, path] : groups)
@@ -362,9 +362,9 @@ void HarmoluxKeyboardComponent::drawGlow (juce::Graphics& g, const std::map<int,
         if (styles.size() <= i)
             styles.push_back (std::make_unique<ShadowStyle> (0));
 
-        if (isGlowEnabled() && ! path.isEmpty() && keyWidth > 0.0f)
+        if (isGlowEnabled() && ! path.isEmpty() && glowKeyWidth > 0.0f)
         {
-            styles[i]->configure (juce::Colour (colour), keyWidth);
+            styles[i]->configure (juce::Colour (colour), glowKeyWidth);
             styles[i]->render (g, path);
         }
 

@@ -206,16 +206,24 @@ TEST_F (CircleOfFifthsWidgetTest, LightsPlayedNodesAndTheirPolygonInBothThemes)
                         if (! held)
                         {
                             if (clear)
+                            {
                                 EXPECT_EQ (p.getAlpha(), 0) << name;
+                            }
                         }
                         else if (glow || ! clear)
+                        {
                             EXPECT_GE (p.getAlpha(), 135) << name;
+                        }
                         else
+                        {
                             EXPECT_TRUE (uitest::near (p, uitest::composite ({ ThemePalette::accent.withAlpha ((juce::uint8) 140) }), 6))
                                 << name << " line " << a << "-" << b;
+                        }
                     }
                     if (! glow)
+                    {
                         EXPECT_EQ (pixelAt (image, lineMiddle (geo, 4, 8)).getAlpha(), 0) << name;
+                    }
                 }
     }
 }

@@ -129,7 +129,9 @@ TEST_F (SmallTheoryWidgetTest, ChromaticStripLightsEachPlayedCell)
                         const auto expected = uitest::composite ({ lit ? ThemePalette::accent : ThemePalette::controlBackground });
                         // The glow may tint unlit neighbours; only without it is every cell exact.
                         if (lit || ! glow)
+                        {
                             EXPECT_TRUE (uitest::near (image.getPixelAt (x, y), expected, 3)) << name << " pc " << pc;
+                        }
                     }
 
                     // With glow, the lit cells glow into the room above them.

@@ -35,7 +35,9 @@ TEST (KeyboardGeometry, KeyEdgesAreWholePixelsAndWhiteKeysTile)
             if (! KeyboardGeometry::isBlackKey (note))
             {
                 if (previousEnd >= 0.0f)
+                {
                     EXPECT_EQ (pos.getStart(), previousEnd) << "gap or overlap before note " << note << " at width " << keyWidth;
+                }
                 previousEnd = pos.getEnd();
             }
         }

@@ -153,14 +153,18 @@ TEST_F (KeyboardWidgetTest, LitKeysAreDrawnWithAndWithoutGlow)
         // The glow spreads onto the neighbours, never as far as the next octave.
         EXPECT_EQ (pixelInKey (kb, after, 72), pixelInKey (kb, before, 72)) << "glow " << glow;
         if (! glow)
+        {
             EXPECT_EQ (pixelInKey (kb, after, 62), pixelInKey (kb, before, 62));
+        }
 
         // With glow a lit white key fills its whole width; without it the bed shows at its edge.
         const auto r = kb.getRectangleForKey (60).translated ((float) kb.getX(), (float) kb.getY());
         const auto edge = after.getPixelAt ((int) r.getX(), juce::roundToInt (r.getBottom() - 6.0f));
         const auto bed = juce::Colour (kb.getLook().bedColour);
         if (glow)
+        {
             EXPECT_NE (edge, bed);
+        }
     }
 }
 
@@ -217,11 +221,11 @@ TEST_F (KeyboardWidgetTest, NoteLabelsByMode)
     EXPECT_EQ (widget.getNoteLabel (61), "Db");
 
     // Degrees against the chord's root when there is a chord, else against the key's tonic.
-    const auto state = WidgetTest::stateOf ({ 55, 60, 64 });
+    const auto chordState = WidgetTest::stateOf ({ 55, 60, 64 });
     widget.setNoteLabelMode (1);
-    EXPECT_EQ (widget.getNoteLabel (64), formatDegreeLabel (4, state.chordRoot, state.chord.kind, false));
+    EXPECT_EQ (widget.getNoteLabel (64), formatDegreeLabel (4, chordState.chordRoot, chordState.chord.kind, false));
     widget.setNoteLabelMode (2);
-    EXPECT_EQ (widget.getNoteLabel (64), formatDegreeLabel (4, state.chordRoot, state.chord.kind, true));
+    EXPECT_EQ (widget.getNoteLabel (64), formatDegreeLabel (4, chordState.chordRoot, chordState.chord.kind, true));
 
     widget.setMusicState (WidgetTest::stateOf ({ 67 }));
     widget.setGlobalKeyIndex (16); // E minor
