@@ -1,5 +1,7 @@
 #include "layouts/LayoutFiles.h"
 
+#include "engine/SafeXmlReader.h"
+#include "engine/SettingsXml.h"
 #include "layouts/FactoryLayouts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -107,18 +109,12 @@ bool writeLayoutDocument (const juce::File& target, const juce::XmlElement& docu
 
 std::unique_ptr<juce::XmlElement> readLayoutDocument (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return {};
+    return SafeXmlReader::readFile (file, LayoutRanges::maxLayoutFileBytes).document;
+}
 
-    if (file.getSize() > LayoutRanges::maxLayoutFileBytes)
-    {
-        juce::Logger::writeToLog ("Layout: " + file.getFullPathName() + " is too large to be a layout; ignored");
-        return {};
-    }
-
-    // Parsed from text, so that a document cannot make the parser read other files
-    // through an external DTD.
-    return juce::parseXML (file.loadFileAsString());
+std::unique_ptr<juce::XmlElement> parseLayoutText (const juce::String& text)
+{
+    return SafeXmlReader::parse (text, "Layout", (size_t) LayoutRanges::maxLayoutFileBytes);
 }
 
 //==============================================================================
@@ -228,7 +224,7 @@ void seedFactoryPresets()
         if (presetExists (layout.name))
             continue;
 
-        auto document = juce::parseXML (layout.text);
+        auto document = parseLayoutText (layout.text);
 
         if (document == nullptr)
         {
@@ -283,16 +279,21 @@ namespace LayoutRead
         if (! e.hasAttribute (name))
             return fallback;
 
-        const auto text = e.getStringAttribute (name).trim();
-        const auto value = text.getLargeIntValue();
+        const auto value = SettingsXml::readInteger (e.getStringAttribute (name));
 
-        if (value < lo || value > hi)
+        if (! value.has_value())
         {
-            logBadValue (e, name, "is out of range; clamped");
-            return (int) juce::jlimit ((juce::int64) lo, (juce::int64) hi, value);
+            logBadValue (e, name, "is not a number; the default is used");
+            return fallback;
         }
 
-        return (int) value;
+        if (*value < lo || *value > hi)
+        {
+            logBadValue (e, name, "is out of range; clamped");
+            return juce::jlimit (lo, hi, *value);
+        }
+
+        return *value;
     }
 
     double readDouble (const juce::XmlElement& e, const juce::String& name, double fallback, double lo, double hi)
@@ -300,21 +301,22 @@ namespace LayoutRead
         if (! e.hasAttribute (name))
             return fallback;
 
-        const auto value = e.getDoubleAttribute (name, fallback);
+        const auto value = SettingsXml::readNumber (e.getStringAttribute (name));
 
-        if (! std::isfinite (value))
+        if (! value.has_value())
         {
             logBadValue (e, name, "is not a finite number; the default is used");
             return fallback;
         }
 
-        if (value < lo || value > hi)
-        {
-            logBadValue (e, name, "is out of range; clamped");
-            return juce::jlimit (lo, hi, value);
-        }
+        // A value written from a float (0.8f is written as 0.800000011920929) may lie a rounding
+        // step outside a range given in double; that is no fault of the file.
+        const auto slack = 1.0e-6 * juce::jmax (1.0, std::abs (lo), std::abs (hi));
 
-        return value;
+        if (*value < lo - slack || *value > hi + slack)
+            logBadValue (e, name, "is out of range; clamped");
+
+        return juce::jlimit (lo, hi, *value);
     }
 
     float readFloat (const juce::XmlElement& e, const juce::String& name, float fallback, float lo, float hi)
@@ -327,7 +329,13 @@ namespace LayoutRead
         if (! e.hasAttribute (name))
             return fallback;
 
-        return (juce::uint32) ((juce::uint64) e.getStringAttribute (name).getLargeIntValue() & 0xffffffffu);
+        juce::uint32 colour = 0;
+
+        if (SettingsXml::parseColour (e.getStringAttribute (name), colour))
+            return colour;
+
+        logBadValue (e, name, "is not a number; the default is used");
+        return fallback;
     }
 
     juce::String readText (const juce::XmlElement& e, const juce::String& name, const juce::String& fallback,
