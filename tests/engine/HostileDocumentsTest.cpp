@@ -2,6 +2,8 @@
 // each through the entry point that meets it in use: the host's state, prefs.xml and the
 // layout reader of the canvas.
 #include "engine/ProcessorState.h"
+#include "engine/SafeXmlReader.h"
+#include "engine/SettingsXml.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/LayoutCanvasFixture.h"
 #include "tests/support/ProcessorTestSupport.h"
@@ -194,4 +196,36 @@ TEST_F (HostileDocumentsTest, eachReaderFinishesWithItsDocumentedResult)
             EXPECT_TRUE (canvas->rows >= 2 && canvas->rows <= 32);
         }
     }
+}
+
+// The fuzz targets start from real documents; each seed must still be one its reader accepts.
+TEST_F (HostileDocumentsTest, theFuzzSeedsAreDocumentsTheirReadersAccept)
+{
+    const juce::File corpus (juce::String (HARMOLUX_SOURCE_DIR) + "/fuzz/corpus");
+    const auto seedsOf = [&] (const char* target)
+    {
+        return corpus.getChildFile (target).findChildFiles (juce::File::findFiles, false);
+    };
+
+    ASSERT_FALSE (seedsOf ("state").isEmpty());
+    for (const auto& seed : seedsOf ("state"))
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (seed.loadFileAsData (bytes));
+        processor->themeMode = 0;
+        processor->setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_EQ (processor->themeMode, 1) << seed.getFileName();
+    }
+
+    for (const auto& seed : seedsOf ("prefs"))
+        EXPECT_NE (SafeXmlReader::readFile (seed, SettingsXml::maxPrefsFileBytes).document, nullptr) << seed.getFileName();
+
+    ASSERT_GE (seedsOf ("layout").size(), 4);
+    for (const auto& seed : seedsOf ("layout"))
+    {
+        ASSERT_TRUE (seed.copyFileTo (getLayoutFile()));
+        EXPECT_TRUE (canvas->loadLayoutFile()) << seed.getFileName();
+    }
+
+    EXPECT_FALSE (log.contains ("could not be read")) << log.lines.joinIntoString ("\n");
 }
