@@ -5,28 +5,9 @@
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
 
-#include <cstdlib>
-#include <sys/stat.h>
-
 namespace
 {
     constexpr double frameBudgetMs = 16.0;
-
-    // The benchmark writes layouts and logs like the program does; keep them out of the user's folders.
-    const bool temporaryHome = []
-    {
-        char pattern[] = "/tmp/harmolux-bench-XXXXXX";
-        if (const char* dir = ::mkdtemp (pattern))
-        {
-            const std::string home (dir);
-            ::setenv ("HOME", home.c_str(), 1);
-            const auto config = home + "/.config";
-            ::mkdir (config.c_str(), 0700);
-            ::setenv ("XDG_CONFIG_HOME", config.c_str(), 1);
-            return true;
-        }
-        return false;
-    }();
 
     void holdChord (AudioPluginAudioProcessor& p)
     {

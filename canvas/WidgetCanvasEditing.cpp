@@ -4,6 +4,7 @@
 #include "canvas/LayoutUndoStack.h"
 #include "canvas/WidgetCanvasSnapshots.h"
 #include "canvas/WidgetTypeRegistry.h"
+#include "layouts/LayoutFiles.h"
 
 // Moving, resizing, arranging and the undo history of the canvas. The arithmetic lives in
 // CanvasEditing; this file feeds it the frames and applies the results.
@@ -84,7 +85,7 @@ void WidgetCanvas::undo()
     if (auto snapshot = historyOf (*this).undo (takeLayoutSnapshot (*this)))
     {
         // A snapshot that does not parse is dropped; the canvas keeps what it shows.
-        if (auto xml = juce::parseXML (*snapshot))
+        if (auto xml = parseLayoutText (*snapshot))
             restoreLayoutSnapshot (*this, *xml);
     }
 
@@ -99,7 +100,7 @@ void WidgetCanvas::redo()
 
     if (auto snapshot = historyOf (*this).redo (takeLayoutSnapshot (*this)))
     {
-        if (auto xml = juce::parseXML (*snapshot))
+        if (auto xml = parseLayoutText (*snapshot))
             restoreLayoutSnapshot (*this, *xml);
     }
 

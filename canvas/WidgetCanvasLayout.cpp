@@ -34,6 +34,39 @@ namespace
         { "keyboard", 0, 6.5f, 12, 1.5f },
     };
 
+    // The smallest frame is given in pixels, so it is applied once the document's extras and
+    // window size have given the canvas its final size; measured earlier, a frame read back
+    // from what was written would come out larger than it went in.
+    void holdFramesToTheSmallestSize (WidgetCanvas& canvas)
+    {
+        const auto cellW = (float) canvas.getWidth() / (float) canvas.cols;
+        const auto cellH = (float) canvas.getHeight() / (float) canvas.rows;
+
+        if (cellW <= 0.0f || cellH <= 0.0f)
+            return;
+
+        bool changed = false;
+
+        for (auto* frame : canvas.frames)
+        {
+            const CanvasEditing::GridRect before { frame->gx, frame->gy, frame->gw, frame->gh };
+            const auto r = CanvasEditing::sanitiseReadGridRect (before, {}, canvas.cols, canvas.rows,
+                                                                CanvasEditing::Limits::minFramePixels / cellW,
+                                                                CanvasEditing::Limits::minFramePixels / cellH);
+            if (r == before)
+                continue;
+
+            frame->gx = r.gx;
+            frame->gy = r.gy;
+            frame->gw = r.gw;
+            frame->gh = r.gh;
+            changed = true;
+        }
+
+        if (changed)
+            canvas.layoutFrames();
+    }
+
     // Rebuilds the canvas from a document. Undo and redo restore only the canvas, so they
     // leave the editor's own attributes (sound source, instrument, look) alone.
     void readLayoutInto (WidgetCanvas& canvas, const juce::XmlElement& root, bool applyWindowSize, bool applyExtras)
@@ -43,11 +76,6 @@ namespace
         canvas.clearWidgets();
         canvas.cols = readLayoutCols (root, canvas.cols);
         canvas.rows = readLayoutRows (root, canvas.rows);
-
-        const auto cellW = (float) canvas.getWidth() / (float) canvas.cols;
-        const auto cellH = (float) canvas.getHeight() / (float) canvas.rows;
-        const auto minW = cellW > 0.0f ? CanvasEditing::Limits::minFramePixels / cellW : 0.0f;
-        const auto minH = cellH > 0.0f ? CanvasEditing::Limits::minFramePixels / cellH : 0.0f;
 
         for (auto* element : root.getChildWithTagNameIterator (LayoutKeys::widgetTag))
         {
@@ -63,7 +91,7 @@ namespace
             if (entry.type.isEmpty())
                 continue;
 
-            const auto r = CanvasEditing::sanitiseReadGridRect (entry.rect, {}, canvas.cols, canvas.rows, minW, minH);
+            const auto r = CanvasEditing::sanitiseReadGridRect (entry.rect, {}, canvas.cols, canvas.rows, 0.0f, 0.0f);
             auto* widget = canvas.addWidget (entry.type, r.gx, r.gy, r.gw, r.gh, entry.font);
 
             if (widget == nullptr)
@@ -94,6 +122,7 @@ namespace
                 canvas.onLayoutWindowSize (width, height);
         }
 
+        holdFramesToTheSmallestSize (canvas);
         canvas.selectionChanged();
     }
 }

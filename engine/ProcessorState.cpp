@@ -2,6 +2,7 @@
 
 #include "engine/EngineConfig.h"
 #include "engine/PluginProcessor.h"
+#include "engine/SafeXmlReader.h"
 #include "engine/SettingsXml.h"
 
 namespace ProcessorState
@@ -59,6 +60,24 @@ namespace
         juce::Logger::writeToLog (juce::String ("Processor state: ") + attribute + " \"" + path
                                   + "\" is not an absolute path; keeping the current folder.");
         return false;
+    }
+
+    // prefs.xml as a document; none when it is missing or unreadable. An unreadable file is never
+    // overwritten: it is moved aside (replacing an older one) so that the user can get it back.
+    std::unique_ptr<juce::XmlElement> readPrefsDocument (const juce::File& file, bool& missing)
+    {
+        auto read = SafeXmlReader::readFile (file, SettingsXml::maxPrefsFileBytes);
+        missing = read.missing;
+
+        if (read.missing || (read.document != nullptr && read.document->hasTagName (ProcessorState::prefsTag)))
+            return std::move (read.document);
+
+        const auto keptAs = file.getSiblingFile (file.getFileName() + ".unreadable");
+        const bool kept = file.moveFileTo (keptAs);
+        juce::Logger::writeToLog ("Preferences file " + file.getFullPathName() + " could not be read; "
+                                  + (kept ? "it is kept as " + keptAs.getFullPathName() : juce::String ("it could not be moved aside"))
+                                  + " and the current settings stay.");
+        return {};
     }
 }
 
@@ -230,25 +249,17 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
 //==============================================================================
 void AudioPluginAudioProcessor::loadPrefs()
 {
-    const auto file = ProcessorState::getPrefsFile();
-    if (! file.existsAsFile())
+    bool missing = false;
+    const auto xml = readPrefsDocument (ProcessorState::getPrefsFile(), missing);
+
+    if (missing)
     {
         savePrefs();
         return;
     }
 
-    if (file.getSize() > SettingsXml::maxPrefsFileBytes)
-    {
-        juce::Logger::writeToLog ("Preferences file " + file.getFullPathName() + " is too large to be ours; not reading it.");
+    if (xml == nullptr)
         return;
-    }
-
-    const auto xml = SettingsXml::parseBounded (file.loadFileAsString());
-    if (xml == nullptr || ! xml->hasTagName (ProcessorState::prefsTag))
-    {
-        juce::Logger::writeToLog ("Preferences file " + file.getFullPathName() + " could not be read; keeping the current settings.");
-        return;
-    }
 
     AttributeReader in (*xml);
     if (in.has ("savedAccents"))
@@ -264,14 +275,18 @@ void AudioPluginAudioProcessor::loadPrefs()
 
 void AudioPluginAudioProcessor::savePrefs()
 {
-    juce::XmlElement xml (ProcessorState::prefsTag);
+    // What a newer Harmolux (or the user) put in the file stays; only our four values change.
+    const auto file = ProcessorState::getPrefsFile();
+    bool missing = false;
+    auto existing = readPrefsDocument (file, missing);
+    juce::XmlElement xml = existing != nullptr ? *existing : juce::XmlElement (ProcessorState::prefsTag);
+
     xml.setAttribute ("savedAccents", SettingsXml::joinColours (savedAccents));
     xml.setAttribute ("glowEnabled", boolText (glowEnabled));
     xml.setAttribute ("glowAmount", (double) glowAmount);
     xml.setAttribute ("globalFont", globalFont);
 
     // writeTo goes through a temporary file that then replaces prefs.xml.
-    const auto file = ProcessorState::getPrefsFile();
     if (! xml.writeTo (file))
         juce::Logger::writeToLog ("Preferences could not be written to " + file.getFullPathName() + ".");
 }

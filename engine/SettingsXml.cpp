@@ -1,5 +1,8 @@
 #include "engine/SettingsXml.h"
 
+#include "engine/SafeXmlReader.h"
+
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,96 +13,91 @@ namespace SettingsXml
 namespace
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356; // the header of copyXmlToBinary
+    constexpr int maxExponentDigits = 4;
 
-    bool isFiniteNumberText (const juce::String& text)
+    bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+
+    size_t skipDigits (const std::string& s, size_t i) noexcept
     {
-        return std::isfinite (text.getDoubleValue());
+        while (i < s.size() && isDigit (s[i]))
+            ++i;
+        return i;
     }
 
-    // Skips from position i (just after "<") to the character after the given terminator.
-    size_t skipPast (const std::string& s, size_t i, const char* terminator)
+    // [+-] digits [. digits] [(e|E) [+-] digits], with a digit in the part before the exponent.
+    bool isDecimalNumber (const std::string& s, bool& negativeExponent)
     {
-        const auto found = s.find (terminator, i);
-        return found == std::string::npos ? s.size() : found + std::strlen (terminator);
+        size_t i = (! s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+        const auto wholeStart = i;
+        i = skipDigits (s, i);
+        bool anyDigit = i > wholeStart;
+
+        if (i < s.size() && s[i] == '.')
+        {
+            const auto fractionStart = ++i;
+            i = skipDigits (s, i);
+            anyDigit = anyDigit || i > fractionStart;
+        }
+
+        if (! anyDigit)
+            return false;
+
+        negativeExponent = false;
+        if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
+        {
+            ++i;
+            if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+                negativeExponent = s[i++] == '-';
+
+            const auto exponentStart = i;
+            i = skipDigits (s, i);
+            if (i == exponentStart || i - exponentStart > (size_t) maxExponentDigits)
+                return false;
+        }
+
+        return i == s.size();
     }
 }
 
-int nestingDepth (const juce::String& text)
+std::optional<double> readNumber (const juce::String& text)
 {
-    const std::string s = text.toStdString();
-    int depth = 0, deepest = 0;
-    size_t i = 0;
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || trimmed.length() > maxNumberLength)
+        return std::nullopt;
 
-    while (i < s.size())
-    {
-        if (s[i++] != '<')
-            continue;
+    const auto s = trimmed.toStdString();
+    bool negativeExponent = false;
+    if (! isDecimalNumber (s, negativeExponent))
+        return std::nullopt;
 
-        if (s.compare (i, 3, "!--") == 0)
-        {
-            i = skipPast (s, i + 3, "-->");
-            continue;
-        }
+    // from_chars takes no leading plus and reads no locale.
+    const auto start = s.data() + (s[0] == '+' ? 1 : 0);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars (start, s.data() + s.size(), value);
 
-        if (s.compare (i, 8, "![CDATA[") == 0)
-        {
-            i = skipPast (s, i + 8, "]]>");
-            continue;
-        }
+    if (error == std::errc::result_out_of_range && negativeExponent)
+        return s[0] == '-' ? -0.0 : 0.0;   // too small to hold: zero
 
-        if (i < s.size() && (s[i] == '?' || s[i] == '!'))
-        {
-            i = skipPast (s, i, ">");
-            continue;
-        }
+    if (error != std::errc() || end != s.data() + s.size() || ! std::isfinite (value))
+        return std::nullopt;
 
-        if (i < s.size() && s[i] == '/')
-        {
-            --depth;
-            i = skipPast (s, i, ">");
-            continue;
-        }
+    return value;
+}
 
-        // An opening tag: find its end outside quoted values; "/>" closes it at once.
-        ++depth;
-        deepest = std::max (deepest, depth);
-        char previous = 0;
+std::optional<int> readInteger (const juce::String& text)
+{
+    const auto value = readNumber (text);
+    if (! value.has_value())
+        return std::nullopt;
 
-        while (i < s.size())
-        {
-            const char c = s[i++];
-            if (c == '"' || c == '\'')
-            {
-                const auto close = s.find (c, i);
-                i = close == std::string::npos ? s.size() : close + 1;
-                previous = c;
-                continue;
-            }
-
-            if (c == '>')
-            {
-                if (previous == '/')
-                    --depth;
-                break;
-            }
-
-            previous = c;
-        }
-    }
-
-    return deepest;
+    constexpr auto lowest = (double) std::numeric_limits<int>::min();
+    constexpr auto highest = (double) std::numeric_limits<int>::max();
+    return (int) juce::jlimit (lowest, highest, std::trunc (*value));
 }
 
 std::unique_ptr<juce::XmlElement> parseBounded (const juce::String& text)
 {
-    if (nestingDepth (text) > maxNestingDepth)
-    {
-        juce::Logger::writeToLog ("Settings XML is nested more than " + juce::String (maxNestingDepth)
-                                  + " levels deep; not reading it.");
-        return {};
-    }
-
-    return juce::parseXML (text);
+    return SafeXmlReader::parse (text, "Settings XML", (size_t) maxPrefsFileBytes);
 }
 
 std::unique_ptr<juce::XmlElement> unpackBinary (const void* data, int sizeInBytes)
@@ -114,8 +112,13 @@ std::unique_ptr<juce::XmlElement> unpackBinary (const void* data, int sizeInByte
     if (stringLength <= 0)
         return {};
 
-    return parseBounded (juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
-                                                 juce::jmin (sizeInBytes - 8, stringLength)));
+    // copyXmlToBinary counts the terminating zero byte; the text ends there.
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto available = (size_t) juce::jmin (sizeInBytes - 8, stringLength);
+    const auto* terminator = static_cast<const char*> (std::memchr (text, 0, available));
+    const auto length = terminator != nullptr ? (size_t) (terminator - text) : available;
+
+    return SafeXmlReader::parse (text, length, "Processor state", maxStateBytes);
 }
 
 //==============================================================================
@@ -134,8 +137,17 @@ juce::String joinColours (const std::vector<juce::uint32>& colours)
 
 bool parseColour (const juce::String& text, juce::uint32& result)
 {
-    if (! isFiniteNumberText (text))
+    const auto value = readNumber (text);
+    if (! value.has_value())
         return false;
+
+    // An exponent needs the converted value; plain digits wrap exactly, however many there are.
+    if (text.containsAnyOf ("eE"))
+    {
+        const auto whole = juce::jlimit (-9.0e18, 9.0e18, std::trunc (*value));
+        result = (juce::uint32) ((juce::uint64) (juce::int64) whole & 0xffffffffu);
+        return true;
+    }
 
     auto p = text.getCharPointer().findEndOfWhitespace();
     bool negative = false;
@@ -143,14 +155,14 @@ bool parseColour (const juce::String& text, juce::uint32& result)
         negative = p.getAndAdvance() == '-';
 
     // Unsigned arithmetic wraps, so any number of digits leaves the right low 32 bits.
-    juce::uint64 value = 0;
+    juce::uint64 value64 = 0;
     while (p.isDigit())
-        value = value * 10u + (juce::uint64) (p.getAndAdvance() - '0');
+        value64 = value64 * 10u + (juce::uint64) (p.getAndAdvance() - '0');
 
     if (negative)
-        value = ~value + 1u;
+        value64 = ~value64 + 1u;
 
-    result = (juce::uint32) (value & 0xffffffffu);
+    result = (juce::uint32) (value64 & 0xffffffffu);
     return true;
 }
 
@@ -172,38 +184,14 @@ std::vector<juce::uint32> parseColourList (const juce::String& text, size_t maxI
     return colours;
 }
 
-int parseLeadingInt (const juce::String& text)
-{
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-        negative = p.getAndAdvance() == '-';
-
-    constexpr juce::int64 limit = (juce::int64) std::numeric_limits<int>::max() + 1;
-    juce::int64 value = 0;
-    while (p.isDigit())
-    {
-        value = value * 10 + (p.getAndAdvance() - '0');
-        if (value > limit)
-            value = limit;
-    }
-
-    if (negative)
-        value = -value;
-
-    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                               (juce::int64) std::numeric_limits<int>::max(), value);
-}
-
 //==============================================================================
 double AttributeReader::getDouble (const juce::String& name, double fallback)
 {
     if (! xml.hasAttribute (name))
         return fallback;
 
-    const double value = xml.getDoubleAttribute (name, fallback);
-    if (std::isfinite (value))
-        return value;
+    if (const auto value = readNumber (xml.getStringAttribute (name)))
+        return *value;
 
     refused.add (name);
     return fallback;
@@ -219,9 +207,8 @@ int AttributeReader::getInt (const juce::String& name, int fallback)
     if (! xml.hasAttribute (name))
         return fallback;
 
-    const auto text = xml.getStringAttribute (name);
-    if (isFiniteNumberText (text))
-        return parseLeadingInt (text);
+    if (const auto value = readInteger (xml.getStringAttribute (name)))
+        return *value;
 
     refused.add (name);
     return fallback;

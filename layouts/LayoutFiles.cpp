@@ -1,5 +1,6 @@
 #include "layouts/LayoutFiles.h"
 
+#include "engine/SafeXmlReader.h"
 #include "engine/SettingsXml.h"
 #include "layouts/FactoryLayouts.h"
 #include "ui/ColourMaps.h"
@@ -18,17 +19,6 @@ namespace
     {
         juce::Logger::writeToLog ("Layout: " + e.getTagName() + " attribute " + name + " \""
                                   + e.getStringAttribute (name).substring (0, 40) + "\" " + what);
-    }
-
-    int clampLogged (const juce::XmlElement& e, const juce::String& name, juce::int64 value, int lo, int hi)
-    {
-        if (value < lo || value > hi)
-        {
-            logBadValue (e, name, "is out of range; clamped");
-            return (int) juce::jlimit ((juce::int64) lo, (juce::int64) hi, value);
-        }
-
-        return (int) value;
     }
 
     juce::File createdFolder (const juce::File& folder)
@@ -120,23 +110,12 @@ bool writeLayoutDocument (const juce::File& target, const juce::XmlElement& docu
 
 std::unique_ptr<juce::XmlElement> readLayoutDocument (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return {};
+    return SafeXmlReader::readFile (file, LayoutRanges::maxLayoutFileBytes).document;
+}
 
-    if (file.getSize() > LayoutRanges::maxLayoutFileBytes)
-    {
-        juce::Logger::writeToLog ("Layout: " + file.getFullPathName() + " is too large to be a layout; ignored");
-        return {};
-    }
-
-    // Parsed from text, so that a document cannot make the parser read other files through an
-    // external DTD, and with the nesting bounded, so that a deep one cannot overflow the stack.
-    auto document = SettingsXml::parseBounded (file.loadFileAsString());
-
-    if (document == nullptr)
-        juce::Logger::writeToLog ("Layout: " + file.getFullPathName() + " could not be read; ignored");
-
-    return document;
+std::unique_ptr<juce::XmlElement> parseLayoutText (const juce::String& text)
+{
+    return SafeXmlReader::parse (text, "Layout", (size_t) LayoutRanges::maxLayoutFileBytes);
 }
 
 //==============================================================================
@@ -246,7 +225,7 @@ void seedFactoryPresets()
         if (presetExists (layout.name))
             continue;
 
-        auto document = juce::parseXML (layout.text);
+        auto document = parseLayoutText (layout.text);
 
         if (document == nullptr)
         {
@@ -301,30 +280,21 @@ namespace LayoutRead
         if (! e.hasAttribute (name))
             return fallback;
 
-        return clampLogged (e, name, e.getStringAttribute (name).trim().getLargeIntValue(), lo, hi);
-    }
+        const auto value = SettingsXml::readInteger (e.getStringAttribute (name));
 
-    int readWholeNumber (const juce::XmlElement& e, const juce::String& name, int fallback, int lo, int hi)
-    {
-        if (! e.hasAttribute (name))
-            return fallback;
-
-        const auto text = e.getStringAttribute (name).trim();
-        const auto digits = text.trimCharactersAtStart ("+-");
-
-        if (digits.isEmpty() || text.length() - digits.length() > 1 || ! digits.containsOnly ("0123456789"))
+        if (! value.has_value())
         {
-            logBadValue (e, name, "is not a whole number; the default is used");
+            logBadValue (e, name, "is not a number; the default is used");
             return fallback;
         }
 
-        const bool negative = text.startsWithChar ('-');
+        if (*value < lo || *value > hi)
+        {
+            logBadValue (e, name, "is out of range; clamped");
+            return juce::jlimit (lo, hi, *value);
+        }
 
-        // More digits than an int64 surely holds: clamped by the sign without parsing them.
-        const auto significant = digits.trimCharactersAtStart ("0");
-        const auto magnitude = significant.length() > 18 ? std::numeric_limits<juce::int64>::max()
-                                                         : significant.getLargeIntValue();
-        return clampLogged (e, name, negative ? -magnitude : magnitude, lo, hi);
+        return *value;
     }
 
     double readDouble (const juce::XmlElement& e, const juce::String& name, double fallback, double lo, double hi)
@@ -332,21 +302,22 @@ namespace LayoutRead
         if (! e.hasAttribute (name))
             return fallback;
 
-        const auto value = e.getDoubleAttribute (name, fallback);
+        const auto value = SettingsXml::readNumber (e.getStringAttribute (name));
 
-        if (! std::isfinite (value))
+        if (! value.has_value())
         {
             logBadValue (e, name, "is not a finite number; the default is used");
             return fallback;
         }
 
-        if (value < lo || value > hi)
-        {
-            logBadValue (e, name, "is out of range; clamped");
-            return juce::jlimit (lo, hi, value);
-        }
+        // A value written from a float (0.8f is written as 0.800000011920929) may lie a rounding
+        // step outside a range given in double; that is no fault of the file.
+        const auto slack = 1.0e-6 * juce::jmax (1.0, std::abs (lo), std::abs (hi));
 
-        return value;
+        if (*value < lo - slack || *value > hi + slack)
+            logBadValue (e, name, "is out of range; clamped");
+
+        return juce::jlimit (lo, hi, *value);
     }
 
     float readFloat (const juce::XmlElement& e, const juce::String& name, float fallback, float lo, float hi)
@@ -359,7 +330,13 @@ namespace LayoutRead
         if (! e.hasAttribute (name))
             return fallback;
 
-        return (juce::uint32) ((juce::uint64) e.getStringAttribute (name).getLargeIntValue() & 0xffffffffu);
+        juce::uint32 colour = 0;
+
+        if (SettingsXml::parseColour (e.getStringAttribute (name), colour))
+            return colour;
+
+        logBadValue (e, name, "is not a number; the default is used");
+        return fallback;
     }
 
     juce::String readText (const juce::XmlElement& e, const juce::String& name, const juce::String& fallback,

@@ -34,9 +34,10 @@ juce::File getFactorySeededMarkerFile();
 bool writeTextFileSafely (const juce::File& target, const juce::String& text);
 bool writeLayoutDocument (const juce::File& target, const juce::XmlElement& document);
 
-// Reading: a missing file, a folder, an oversized file, text that does not parse or a document
-// nested deeper than SettingsXml::maxNestingDepth gives none.
+// Reading, through SafeXmlReader: a missing file, a folder, an oversized file or text that it
+// refuses gives none.
 std::unique_ptr<juce::XmlElement> readLayoutDocument (const juce::File& file);
+std::unique_ptr<juce::XmlElement> parseLayoutText (const juce::String& text);
 
 //==============================================================================
 juce::String readActivePresetName();
@@ -84,14 +85,11 @@ const std::array<const char*, 10>& getFactoryStrippedKeys();
 void copyPresetLook (juce::XmlElement& document, const juce::XmlElement& preset);
 
 //==============================================================================
-// Reading values from a layout document: numbers must be finite, ranges are applied, and a
-// bad value is logged and replaced by the fallback.
+// Reading values from a layout document: numbers are read by SettingsXml::readNumber, ranges
+// are applied, and a value that is not a number is logged and replaced by the fallback.
 namespace LayoutRead
 {
     int readInt (const juce::XmlElement& e, const juce::String& name, int fallback, int lo, int hi);
-    // Like readInt, but text that is not a whole number ("nan", "1.5", "abc") is logged and
-    // gives the fallback instead of reading as 0.
-    int readWholeNumber (const juce::XmlElement& e, const juce::String& name, int fallback, int lo, int hi);
     double readDouble (const juce::XmlElement& e, const juce::String& name, double fallback, double lo, double hi);
     float readFloat (const juce::XmlElement& e, const juce::String& name, float fallback, float lo, float hi);
     juce::uint32 readColour (const juce::XmlElement& e, const juce::String& name, juce::uint32 fallback);

@@ -11,6 +11,7 @@ PACKAGES=(
     libx11-dev libxext-dev libxcomposite-dev libxdamage-dev libxfixes-dev libfreetype-dev libgl-dev
     libflac-dev libvorbis-dev libogg-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libpugixml-dev clang libclang-rt-14-dev
     xvfb xauth jackd2 imagemagick xdotool x11-utils
     fonts-dejavu-core fontconfig-config
     woff2

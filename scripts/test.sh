@@ -14,6 +14,16 @@ if [ "${HARMOLUX_SKIP_ASAN:-0}" != 1 ]; then
         tests/HarmoluxTests --gtest_brief=1)
 fi
 
+# Each fuzz target for a short fixed number of runs over its seed corpus: a smoke test that the
+# readers still take hostile input without a fault.
+if [ "${HARMOLUX_SKIP_FUZZ:-0}" = 1 ]; then
+    echo "Fuzz smoke test skipped (HARMOLUX_SKIP_FUZZ=1)."
+elif ! command -v clang++ >/dev/null 2>&1; then
+    echo "Fuzz smoke test skipped: clang++ is not installed."
+else
+    BUILD_JOBS="${BUILD_JOBS:-$(nproc)}" scripts/fuzz.sh -runs=2000
+fi
+
 BUILD_DIR="${BUILD_DIR:-build}"
 cd "$BUILD_DIR"
 xvfb-run -a -s "-screen 0 1600x1000x24" \

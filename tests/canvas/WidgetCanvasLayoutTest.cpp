@@ -192,6 +192,25 @@ TEST_F (LayoutCanvasTest, DeeplyNestedFilesAreRefusedLikeUnreadableOnes)
     EXPECT_TRUE (log.contains ("layout.xml could not be read")) << log.all();
 }
 
+// The window takes the layout's size while the layout is read, as the editor's does; a frame
+// under the smallest size must be measured against that final size, or reading back what was
+// written makes it larger.
+TEST_F (LayoutCanvasTest, AFrameUnderTheSmallestSizeReadsBackTheSame)
+{
+    canvas->onLayoutWindowSize = [this] (int w, int h) { canvas->setSize (w, h); };
+    ASSERT_TRUE (getLayoutFile().replaceWithText ("<HarmoluxLayout cols=\"12\" rows=\"8\" width=\"600\" height=\"400\">"
+                                                  "<Widget type=\"keyboard\" gx=\"1\" gy=\"1\" gw=\"0.1\" gh=\"0.1\"/>"
+                                                  "</HarmoluxLayout>"));
+    ASSERT_TRUE (canvas->loadLayoutFile());
+    ASSERT_EQ (canvas->getWidth(), 600);
+    EXPECT_FLOAT_EQ (canvas->frames[0]->gw, CanvasEditing::Limits::minFramePixels / 50.0f);
+
+    const auto written = canvas->createLayoutXml (true)->toString();
+    ASSERT_TRUE (getLayoutFile().replaceWithText (written));
+    ASSERT_TRUE (canvas->loadLayoutFile());
+    EXPECT_EQ (canvas->createLayoutXml (true)->toString(), written);
+}
+
 TEST_F (LayoutCanvasTest, ReadingNeverWritesLayoutXmlHalfway)
 {
     // The editor applies the gutter through setGutter while it reads, which saves.

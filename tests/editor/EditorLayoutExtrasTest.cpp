@@ -1,3 +1,4 @@
+#include "tests/support/CapturingLogger.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/ProcessorTestSupport.h"
 #include "tests/support/WidgetTestHelpers.h"
@@ -5,6 +6,7 @@
 #include "ui/ThemePalette.h"
 
 #include <functional>
+#include <tuple>
 
 using namespace EditorTest;
 
@@ -132,8 +134,9 @@ TEST_F (EditorLayoutExtrasTest, HostileValuesAreClampedOrReplaced)
         { "canvasGutter", nullptr, gutter, 0 },
         { "vizColorMap", "77", colourMap, 4 },
         { "vizColorMap", "-9", colourMap, -1 },
-        { "accentColour", "FF3366FF", accent, 0 },
-        { "accentColour", "12ab", accent, 12 },
+        { "accentColour", "FF3366FF", accent, (double) 0xFFFF5B5Bu },   // not a number: the current colour stays
+        { "accentColour", "12ab", accent, (double) 0xFFFF5B5Bu },
+        { "accentColour", "4281558783", accent, (double) 0xFF3366FFu },
         { "aspectRatio", "1e999", ratio, 0 },
         { "aspectRatio", "-1", ratio, 0 },
         { "aspectRatio", nullptr, ratio, 0 },
@@ -226,4 +229,45 @@ TEST_F (EditorLayoutExtrasTest, PluginNeitherWritesNorReadsAudio)
     doc->createNewChildElement ("Audio")->setAttribute ("appGain", 0.25);
     canvas.readLayoutXml (*doc, false);
     EXPECT_FLOAT_EQ (processor.captureMixer.getGain (CaptureMixer::appSlot), 1.0f);
+}
+
+// Reading a layout and then what it wrote gives the same document: nothing is moved, resized
+// or reported again the second time.
+TEST_F (EditorLayoutExtrasTest, ALayoutReadBackGivesTheSameFrames)
+{
+    AudioPluginAudioProcessorEditor editor (processor);
+    editor.setSize (1100, 740);
+    auto& canvas = *editor.getCanvas();
+
+    // A widget under the smallest frame size, and a dim written from a float just above its
+    // range's end.
+    auto doc = layoutWith (editor, { { "uiSize", "2" }, { "canvasGutter", "12" }, { "canvasBgDim", "0.800000011920929" } });
+    doc->deleteAllChildElementsWithTagName ("Widget");
+    for (const auto& [type, gw, gh] : { std::tuple { "keyboard", 0.02, 0.02 }, std::tuple { "chordName", 6.0, 2.0 } })
+    {
+        auto* widget = doc->createNewChildElement ("Widget");
+        widget->setAttribute ("type", type);
+        widget->setAttribute ("gx", 1.0);
+        widget->setAttribute ("gy", 1.0);
+        widget->setAttribute ("gw", gw);
+        widget->setAttribute ("gh", gh);
+    }
+
+    CapturingLogger log;
+    auto* previous = juce::Logger::getCurrentLogger();
+    juce::Logger::setCurrentLogger (&log);
+
+    canvas.readLayoutXml (*doc, false);
+    const auto written = canvas.createLayoutXml (false)->toString();
+    ASSERT_EQ (canvas.frames.size(), 2);
+    EXPECT_FALSE (log.contains ("canvasBgDim")) << log.lines.joinIntoString ("\n");
+
+    const auto readBack = parseLayoutText (written);
+    ASSERT_NE (readBack, nullptr);
+    log.lines.clear();
+    canvas.readLayoutXml (*readBack, false);
+    EXPECT_EQ (canvas.createLayoutXml (false)->toString(), written);
+    EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+
+    juce::Logger::setCurrentLogger (previous);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -202,6 +203,11 @@ TEST_F (ProcessorStateTest, writingThenReadingGivesBackEverySetting)
 
     // The running flag is not part of the state.
     EXPECT_FALSE (p->metronome.enabled.load());
+
+    // Written again, the state is the same bytes.
+    juce::MemoryBlock again;
+    p->getStateInformation (again);
+    EXPECT_EQ (again, block);
     EXPECT_FALSE (log.contains ("Processor state")) << log.lines.joinIntoString ("\n");
     EXPECT_FALSE (log.contains ("Preferences"));
 }
@@ -350,7 +356,7 @@ TEST_F (ProcessorStateTest, readValuesAreClampedToTheirRanges)
     const Get glow = [] (Processor& p) { return (double) p.glowAmount; };
 
     const struct { const char* attribute; const char* text; Get get; double expected; } rows[] = {
-        { "metroNum", "0", num, 1 }, { "metroNum", "17", num, 16 }, { "metroNum", "abc", num, 1 },
+        { "metroNum", "0", num, 1 }, { "metroNum", "17", num, 16 }, { "metroNum", "abc", num, 4 },
         { "metroDen", "64", den, 32 }, { "metroDen", "-2", den, 1 },
         { "metroBpm", "10", bpm, 20 }, { "metroBpm", "1000", bpm, 400 },
         { "metroSubdiv", "7", subdiv, 4 }, { "metroSubdiv", "0", subdiv, 1 },
@@ -434,7 +440,9 @@ TEST_F (ProcessorStateTest, coloursReadTheirLowThirtyTwoBits)
 {
     const struct { const char* text; juce::uint32 expected; } rows[] = {
         { "4294925147", 0xFFFF5B5B }, { "18446744073709551617", 1 }, { "-1", 0xFFFFFFFF },
-        { "4294967296", 0 }, { "", 0 }, { "abc", 0 }, { " 255xyz", 255 },
+        { "4294967296", 0 }, { " 255 ", 255 }, { "1e3", 1000 },
+        // Text that is not a number gives the default.
+        { "", 0xFFFF5B5B }, { "abc", 0xFFFF5B5B }, { " 255xyz", 0xFFFF5B5B }, { "FF3366FF", 0xFFFF5B5B },
     };
     for (const auto& r : rows)
     {
@@ -566,7 +574,8 @@ TEST_F (ProcessorStateTest, hostileStatesNeverCrashAndKeepValuesInRange)
 
     // Nesting deep enough to exhaust a recursive parser is refused.
     const auto deep = juce::String::repeatedString ("<a>", 100000);
-    const auto deepText = "<HarmoluxState themeMode=\"1\">" + deep + "</HarmoluxState>";
+    const auto deepText = "<HarmoluxState themeMode=\"1\">" + deep + juce::String::repeatedString ("</a>", 100000)
+                          + "</HarmoluxState>";
     juce::MemoryBlock deepBlock;
     {
         juce::MemoryOutputStream out (deepBlock, false);
@@ -672,20 +681,112 @@ TEST_F (ProcessorStateTest, thePrefsFileWinsOverTheStateAndIsRewritten)
     EXPECT_TRUE (p->savedAccents.empty());
 }
 
-//==============================================================================
-TEST (SettingsXml, nestingDepthSkipsCommentsQuotesAndDeclarations)
+TEST_F (ProcessorStateTest, anUnreadablePrefsFileIsKeptBesideAndNeverOverwritten)
 {
-    EXPECT_EQ (SettingsXml::nestingDepth ("<?xml version=\"1.0\"?><a><b/><c x=\"/>\"><d></d></c></a>"), 3);
-    EXPECT_EQ (SettingsXml::nestingDepth ("<a><!-- <b><c><d> --><![CDATA[<e><f>]]></a>"), 1);
-    EXPECT_EQ (SettingsXml::nestingDepth ("<a x='<<<'><b/></a>"), 2);
-    EXPECT_EQ (SettingsXml::nestingDepth ("no tags"), 0);
+    const auto keptFile = prefsFile().getSiblingFile ("prefs.xml.unreadable");
+    keptFile.deleteFile();
+    const std::string userPrefs = "<HarmoluxPrefs savedAccents=\"7,8\" glowEnabled=\"0\" glowAmount=\"0.25\" globalFont=\"Mine\">";
+
+    const struct { const char* why; std::string bytes; } rows[] = {
+        { "an unclosed element", userPrefs },
+        { "over the size cap", userPrefs + "</HarmoluxPrefs>" + std::string ((size_t) SettingsXml::maxPrefsFileBytes, ' ') },
+        { "nested too deep", userPrefs + juce::String::repeatedString ("<a>", 300).toStdString()
+                                 + juce::String::repeatedString ("</a>", 300).toStdString() + "</HarmoluxPrefs>" },
+        { "not UTF-8", "<HarmoluxPrefs globalFont=\"Caf\xe9\"/>" },
+        { "another program's file", "<OtherPrefs glowAmount=\"0.1\"/>" },
+    };
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.why);
+        auto p = standalone();
+        ASSERT_TRUE (prefsFile().replaceWithData (r.bytes.data(), r.bytes.size()));
+        log.lines.clear();
+
+        // A project's state carries its own look values; loading it must not cost the user theirs.
+        load (*p, stateWith ({ { "glowAmount", "1.5" }, { "globalFont", "From State" } }));
+
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (keptFile.loadFileAsData (kept));
+        EXPECT_EQ (kept, juce::MemoryBlock (r.bytes.data(), r.bytes.size()));
+        EXPECT_TRUE (log.contains ("prefs.xml.unreadable")) << log.lines.joinIntoString ("\n");
+
+        // The state's values apply and become the new prefs.xml.
+        EXPECT_FLOAT_EQ (p->glowAmount, 1.5f);
+        const auto rewritten = juce::parseXML (prefsFile());
+        ASSERT_NE (rewritten, nullptr);
+        EXPECT_EQ (rewritten->getStringAttribute ("globalFont"), "From State");
+    }
 }
 
-TEST (SettingsXml, integersSaturateInsteadOfWrapping)
+TEST_F (ProcessorStateTest, savingPrefsKeepsWhatItDoesNotKnow)
 {
-    EXPECT_EQ (SettingsXml::parseLeadingInt ("  42abc"), 42);
-    EXPECT_EQ (SettingsXml::parseLeadingInt ("-17"), -17);
-    EXPECT_EQ (SettingsXml::parseLeadingInt ("99999999999999999999999"), std::numeric_limits<int>::max());
-    EXPECT_EQ (SettingsXml::parseLeadingInt ("-99999999999999999999999"), std::numeric_limits<int>::min());
-    EXPECT_EQ (SettingsXml::parseLeadingInt ("x1"), 0);
+    auto p = standalone();
+    ASSERT_TRUE (prefsFile().replaceWithText ("<HarmoluxPrefs futureSetting=\"7\" glowAmount=\"0.5\" zLast=\"z\">"
+                                              "<FutureList><Item name=\"a\"/></FutureList></HarmoluxPrefs>"));
+    p->loadPrefs();
+    p->glowAmount = 1.25f;
+    p->savePrefs();
+
+    const auto written = juce::parseXML (prefsFile());
+    ASSERT_NE (written, nullptr);
+    EXPECT_EQ (written->getStringAttribute ("futureSetting"), "7");
+    EXPECT_EQ (written->getStringAttribute ("zLast"), "z");
+    EXPECT_EQ (written->getStringAttribute ("glowAmount"), "1.25");
+    ASSERT_NE (written->getChildByName ("FutureList"), nullptr);
+    EXPECT_NE (written->getChildByName ("FutureList")->getChildByName ("Item"), nullptr);
+    EXPECT_EQ (written->getAttributeName (0), "futureSetting");   // attributes keep their places
+}
+
+TEST_F (ProcessorStateTest, prefsWrittenAndReadBackAreTheSame)
+{
+    auto first = standalone();
+    first->savedAccents = { 0xFF000001, 4294967295u };
+    first->glowEnabled = false;
+    first->glowAmount = 0.8f;
+    first->globalFont = juce::String::fromUTF8 ("Caf\xc3\xa9 \"Sans\" & <Co>");
+    first->savePrefs();
+    const auto written = prefsFile().loadFileAsString();
+
+    auto second = standalone();   // its constructor reads prefs.xml
+    EXPECT_EQ (second->savedAccents, first->savedAccents);
+    EXPECT_EQ (second->glowEnabled, first->glowEnabled);
+    EXPECT_EQ (second->glowAmount, first->glowAmount);
+    EXPECT_EQ (second->globalFont, first->globalFont);
+
+    second->savePrefs();
+    EXPECT_EQ (prefsFile().loadFileAsString(), written);
+}
+
+//==============================================================================
+// One reading of numbers for every store: the whole text is the number or there is none.
+TEST (SettingsXml, numbersAreReadWholeOrNotAtAll)
+{
+    const struct { const char* text; std::optional<double> expected; } rows[] = {
+        { "42", 42.0 }, { "  -17 ", -17.0 }, { "+2.5", 2.5 }, { ".5", 0.5 }, { "5.", 5.0 }, { "1e3", 1000.0 },
+        { "0.800000011920929", 0.800000011920929 }, { "1e-400", 0.0 }, { "-0", 0.0 },
+        { "", std::nullopt }, { "  ", std::nullopt }, { "twelve", std::nullopt }, { "42abc", std::nullopt },
+        { "x1", std::nullopt }, { "0x7f", std::nullopt }, { "1,5", std::nullopt }, { ".", std::nullopt },
+        { "-", std::nullopt }, { "1e", std::nullopt }, { "e5", std::nullopt }, { "nan", std::nullopt },
+        { "inf", std::nullopt }, { "-Infinity", std::nullopt }, { "1e999", std::nullopt },
+        { "1e3093484490", std::nullopt }, { "1e00001", std::nullopt }, { "1 2", std::nullopt },
+    };
+
+    for (const auto& r : rows)
+        EXPECT_EQ (SettingsXml::readNumber (r.text), r.expected) << '"' << r.text << '"';
+
+    // Overlong text is refused before any conversion, even when it spells a number.
+    EXPECT_TRUE (SettingsXml::readNumber (juce::String::repeatedString ("1", SettingsXml::maxNumberLength)).has_value());
+    EXPECT_EQ (SettingsXml::readNumber (juce::String::repeatedString ("1", SettingsXml::maxNumberLength + 1)), std::nullopt);
+}
+
+TEST (SettingsXml, integersTruncateAndSaturateInsteadOfWrapping)
+{
+    EXPECT_EQ (SettingsXml::readInteger ("-17"), -17);
+    EXPECT_EQ (SettingsXml::readInteger ("2.9"), 2);
+    EXPECT_EQ (SettingsXml::readInteger ("-2.9"), -2);
+    EXPECT_EQ (SettingsXml::readInteger ("99999999999999999999999"), std::numeric_limits<int>::max());
+    EXPECT_EQ (SettingsXml::readInteger ("-99999999999999999999999"), std::numeric_limits<int>::min());
+    EXPECT_EQ (SettingsXml::readInteger ("1e9999"), std::nullopt);
+    EXPECT_EQ (SettingsXml::readInteger ("  42abc"), std::nullopt);
 }

@@ -268,7 +268,8 @@ TEST (LayoutReading, GridAndWidgetTable)
 
     for (const auto& c : { Case { "<L cols=\"1\" rows=\"0\"/>", 2, 2 }, Case { "<L cols=\"100\" rows=\"40\"/>", 48, 32 },
                            Case { "<L/>", 16, 10 }, Case { "<L cols=\"-7\" rows=\"99999999999999\"/>", 2, 32 },
-                           Case { "<L cols=\"nan\" rows=\"x\"/>", 2, 2 } })
+                           Case { "<L cols=\"nan\" rows=\"x\"/>", 16, 10 },   // not numbers: the current grid stays
+                           Case { "<L cols=\"twelve\" rows=\"1e3093484490\"/>", 16, 10 } })
     {
         auto root = parse (c.xml);
         EXPECT_EQ (readLayoutCols (*root, 16), c.cols) << c.xml;

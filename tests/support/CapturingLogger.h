@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-// Collects the log lines it is given.
+// Collects log lines, for tests that check what a reader said about its input.
 struct CapturingLogger : public juce::Logger
 {
     void logMessage (const juce::String& message) override { lines.add (message); }

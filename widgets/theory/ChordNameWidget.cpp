@@ -1,5 +1,7 @@
 #include "widgets/theory/ChordNameWidget.h"
 
+#include "layouts/LayoutFiles.h"
+
 #include "theory/DegreeLabels.h"
 #include "theory/KeyTable.h"
 #include "ui/ThemePalette.h"
@@ -85,7 +87,7 @@ void ChordNameWidget::saveSettings (juce::XmlElement& e) const
 
 void ChordNameWidget::loadSettings (const juce::XmlElement& e)
 {
-    const auto mode = juce::jlimit (0, 2, e.getIntAttribute (chordLabelModeKey, 0));
+    const auto mode = LayoutRead::readInt (e, chordLabelModeKey, 0, 0, 2);
     if (mode != labelMode)
     {
         labelMode = mode;

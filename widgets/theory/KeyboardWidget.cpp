@@ -1,10 +1,14 @@
 #include "widgets/theory/KeyboardWidget.h"
 
+#include "layouts/LayoutFiles.h"
+
+#include "theory/DegreeLabels.h"
 #include "theory/KeyTable.h"
 #include "theory/NoteLabels.h"
 #include "ui/ThemePalette.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -419,12 +423,14 @@ void KeyboardWidget::saveSettings (juce::XmlElement& e) const
 
 void KeyboardWidget::loadSettings (const juce::XmlElement& e)
 {
-    setKeyRange (e.getIntAttribute (Keys::low, KeyboardWidgetLayout::defaultLowestNote),
-                 e.getIntAttribute (Keys::high, KeyboardWidgetLayout::defaultHighestNote));
+    // The range is clamped as a pair by setKeyRange; only the reading of the numbers is ours here.
+    constexpr int anyInt = std::numeric_limits<int>::max();
+    setKeyRange (LayoutRead::readInt (e, Keys::low, KeyboardWidgetLayout::defaultLowestNote, -anyInt, anyInt),
+                 LayoutRead::readInt (e, Keys::high, KeyboardWidgetLayout::defaultHighestNote, -anyInt, anyInt));
     setLook (e.getStringAttribute (Keys::style, getKeyboardLooks().front().name));
     setShowSustain (e.getBoolAttribute (Keys::showSustain, true));
     setShowNoteNames (e.getBoolAttribute (Keys::showNoteNames, true));
-    setNoteLabelMode (e.getIntAttribute (Keys::noteLabelMode, 0));
+    setNoteLabelMode (LayoutRead::readInt (e, Keys::noteLabelMode, 0, 0, 2));
     setShowOctaves (e.getBoolAttribute (Keys::showOctaves, true));
 }
 

@@ -140,10 +140,10 @@ void NotePillsWidget::loadSettings (const juce::XmlElement& e)
 {
     // An absent key keeps the current value.
     if (e.hasAttribute (alignKey))
-        setAlignment (LayoutRead::readWholeNumber (e, alignKey, defaultAlignment, 0, 2));
+        setAlignment (LayoutRead::readInt (e, alignKey, defaultAlignment, 0, 2));
 
     if (e.hasAttribute (labelKey))
-        setLabelMode (LayoutRead::readWholeNumber (e, labelKey, defaultLabelMode, 0, 2));
+        setLabelMode (LayoutRead::readInt (e, labelKey, defaultLabelMode, 0, 2));
 }
 
 std::unique_ptr<juce::Component> NotePillsWidget::createSettingsEditor (std::function<void()> onChange)

@@ -203,10 +203,11 @@ TEST_F (NotePillsWidgetTest, SettingsRoundTripAndHostileValues)
     EXPECT_EQ (other.getAlignment(), 2);
     EXPECT_EQ (other.getLabelMode(), 1);
 
-    // Out of range is clamped; what is not a whole number reads as the default (1 and 0).
+    // Out of range is clamped; a decimal reads as its whole part; what is not a number reads as
+    // the default (1 and 0).
     struct Case { const char* value; int align, label; };
     for (const auto& c : { Case { "5", 2, 2 }, Case { "-1", 0, 0 }, Case { "nan", 1, 0 }, Case { "abc", 1, 0 },
-                           Case { "1.5", 1, 0 }, Case { "", 1, 0 }, Case { "99999999999999999999", 2, 2 },
+                           Case { "1.5", 1, 1 }, Case { "", 1, 0 }, Case { "99999999999999999999", 2, 2 },
                            Case { "-99999999999999999999", 0, 0 }, Case { " 2 ", 2, 2 }, Case { "+1", 1, 1 } })
     {
         other.setAlignment (2);
