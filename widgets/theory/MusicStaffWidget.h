@@ -49,7 +49,6 @@ public:
     // menu's callback (with 0) after its owner was deleted.
     static std::function<void (int)> makeKeyMenuCallback (MusicStaffWidget&);
 
-
 private:
     std::vector<int> notes;
     int keyIndex = 0;
