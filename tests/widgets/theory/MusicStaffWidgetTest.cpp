@@ -86,6 +86,14 @@ namespace
         return uitest::paintToImage (w, w.getWidth(), w.getHeight(), 1.0f, background);
     }
 
+    // Whether a menu is showing; it is closed, and closed menus are let go, before this returns.
+    bool closeMenus()
+    {
+        const auto wasOpen = juce::PopupMenu::dismissAllActiveMenus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        return wasOpen;
+    }
+
     template <typename ComponentType>
     std::vector<ComponentType*> childrenOfType (juce::Component& parent)
     {
@@ -382,9 +390,11 @@ TEST_F (MusicStaffWidgetTest, KeyMenuListsTheKeysAndTicksTheCurrentOne)
 
 TEST_F (MusicStaffWidgetTest, PressOnTheLabelOpensTheMenu)
 {
+    closeMenus();  // menus other tests left behind
+
     // Before the first paint there is no label to press.
     widget.mouseDown (makeMouseEvent (widget, { 12.0f, 14.0f }, leftButton));
-    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_FALSE (closeMenus());
 
     paintOn (widget, ThemePalette::background);
     const auto label = widget.getKeyLabelBounds();
@@ -392,14 +402,14 @@ TEST_F (MusicStaffWidgetTest, PressOnTheLabelOpensTheMenu)
     EXPECT_EQ (label.getPosition(), juce::Point<int> (8, 8));
 
     widget.mouseDown (makeMouseEvent (widget, label.getBottomRight().toFloat() + juce::Point<float> (2.0f, 2.0f), leftButton));
-    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_FALSE (closeMenus());
 
     // The right and bottom edges are outside, the top-left corner inside.
     widget.mouseDown (makeMouseEvent (widget, label.getBottomRight().toFloat(), leftButton));
-    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_FALSE (closeMenus());
 
     widget.mouseDown (makeMouseEvent (widget, label.getPosition().toFloat(), leftButton));
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_TRUE (closeMenus());
     EXPECT_EQ (widget.getKeyIndex(), 0);
 }
 
