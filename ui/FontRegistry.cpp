@@ -1,4 +1,5 @@
 #include "ui/FontRegistry.h"
+#include "ui/FontFileMetrics.h"
 
 #include <HarmoluxBinaryData.h>
 
@@ -81,7 +82,10 @@ void FontRegistry::loadFonts()
 
         juce::Typeface::Ptr face;
         if (data != nullptr && size > 0)
+        {
             face = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+            emPerFontHeight[(size_t) i] = readEmPerFontHeight (data, (size_t) size);
+        }
 
         // A face that could not be parsed comes back without a family name.
         if (face != nullptr && face->getName().isEmpty())
@@ -103,6 +107,11 @@ juce::Typeface::Ptr FontRegistry::getTypeface (Slot slot) const
 void FontRegistry::setTypeface (Slot slot, juce::Typeface::Ptr typeface)
 {
     faces[(size_t) slotIndex (slot)] = typeface;
+}
+
+float FontRegistry::getEmPerFontHeight (Slot slot) const
+{
+    return emPerFontHeight[(size_t) slotIndex (slot)];
 }
 
 juce::Typeface::Ptr FontRegistry::getSansTypeface (int weight) const
@@ -219,6 +228,18 @@ juce::Font getStaffFont (float height, const juce::String& name)
     auto& registry = FontRegistry::getInstance();
     return fontFromTypeface (name == "Petaluma" ? registry.getPetalumaTypeface() : registry.getBravuraTypeface(),
                              height);
+}
+
+juce::Font getStaffFontWithEm (float em, const juce::String& name)
+{
+    const auto slot = name == "Petaluma" ? FontRegistry::Slot::petaluma : FontRegistry::Slot::bravura;
+    const auto& registry = FontRegistry::getInstance();
+    const auto ratio = registry.getEmPerFontHeight (slot);
+
+    if (registry.getTypeface (slot) == nullptr || ! (ratio > 0.0f))
+        return getStaffFont (em, name);
+
+    return fontFromTypeface (registry.getTypeface (slot), em / ratio);
 }
 
 juce::StringArray getMusicFontNames()

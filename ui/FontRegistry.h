@@ -34,6 +34,9 @@ public:
     juce::Typeface::Ptr getTypeface (Slot slot) const;
     void setTypeface (Slot slot, juce::Typeface::Ptr typeface);
 
+    // The em of a slot's embedded file as a fraction of its font height; 0 when unknown.
+    float getEmPerFontHeight (Slot slot) const;
+
     // The embedded face whose family name is this one, matching the style where several share
     // the family (the look and feel resolves fonts by name through it); null when none.
     juce::Typeface::Ptr findEmbeddedTypeface (const juce::String& familyName, const juce::String& style) const;
@@ -45,6 +48,7 @@ public:
 
 private:
     std::array<juce::Typeface::Ptr, numSlots> faces;
+    std::array<float, numSlots> emPerFontHeight {};
     bool loaded = false;
 };
 
@@ -67,6 +71,10 @@ juce::Font getFontByName (const juce::String& name, float size, int weight);
 
 // Petaluma when the name is exactly "Petaluma", Bravura for any other name.
 juce::Font getStaffFont (float height, const juce::String& name);
+
+// The same face sized by its em instead of its height: a SMuFL face draws a five-line staff one
+// em high, while its ascent plus descent is several ems. Sized by height when the em is unknown.
+juce::Font getStaffFontWithEm (float em, const juce::String& name);
 
 juce::StringArray getMusicFontNames();
 juce::StringArray getInterfaceFontChoices();
