@@ -1,5 +1,6 @@
 #include "widgets/theory/PadGridGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 PadGridGeometry PadGridGeometry::compute (float width, float height, int cols, int rows)

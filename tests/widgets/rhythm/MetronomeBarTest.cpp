@@ -338,6 +338,34 @@ TEST_F (MetronomeBarTest, DoubleClicksOpenTheEditorOnTheirField)
     bar.cancelEdit();
 }
 
+TEST_F (MetronomeBarTest, LosingTheFocusCommitsAndClosingTheBarWhileEditingIsSafe)
+{
+    bar.addToDesktop (0);
+    bar.setVisible (true);
+    bar.beginEdit (MetronomeBarZone::bpm);
+    ASSERT_TRUE (bar.getInlineEditor().hasKeyboardFocus (true));
+    bar.getInlineEditor().selectAll();
+    bar.getInlineEditor().insertTextAtCaret ("88");
+    bar.getInlineEditor().giveAwayKeyboardFocus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);   // the editor reports focus loss by message
+    EXPECT_DOUBLE_EQ (settings.bpm.load(), 88.0);
+    EXPECT_FALSE (bar.isEditing());
+    bar.removeFromDesktop();
+
+    // A bar destroyed with its editor open and focused leaves the record as it was.
+    {
+        MetronomeBar doomed (settings);
+        doomed.setSize (400, 44);
+        doomed.addToDesktop (0);
+        doomed.setVisible (true);
+        doomed.beginEdit (MetronomeBarZone::bpm);
+        doomed.getInlineEditor().selectAll();
+        doomed.getInlineEditor().insertTextAtCaret ("150");
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_DOUBLE_EQ (settings.bpm.load(), 88.0);
+}
+
 TEST_F (MetronomeBarTest, FollowingTheHostLocksTheTempoField)
 {
     settings.hostSynced.store (true);
