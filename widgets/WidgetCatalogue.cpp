@@ -1,18 +1,34 @@
 #include "widgets/WidgetCatalogue.h"
 
 #include "widgets/WidgetServices.h"
+#include "widgets/rhythm/BeatBarWidget.h"
+#include "widgets/rhythm/MetronomeStripWidget.h"
 #include "widgets/theory/ChordNameWidget.h"
 #include "widgets/theory/ChromaticStripWidget.h"
 #include "widgets/theory/CircleOfFifthsWidget.h"
 #include "widgets/theory/KeyBadgeWidget.h"
 #include "widgets/theory/KeyboardWidget.h"
+#include "widgets/theory/MusicStaffWidget.h"
 #include "widgets/theory/NotePillsWidget.h"
+#include "widgets/theory/PadGridWidget.h"
 
 namespace
 {
     std::unique_ptr<VizWidget> buildKeyboard (const WidgetServices& services)
     {
         return std::make_unique<KeyboardWidget> (services.keyboardState, services.getSustainState, services.setSustainState);
+    }
+
+    std::unique_ptr<VizWidget> buildPadGrid (const WidgetServices& services)
+    {
+        return std::make_unique<PadGridWidget> (services.keyboardState, services.getNoteVelocityForPads);
+    }
+
+    // Widgets that follow the metronome record.
+    template <typename Widget>
+    std::unique_ptr<VizWidget> buildOnMetronome (const WidgetServices& services)
+    {
+        return std::make_unique<Widget> (services.metronome);
     }
 
     // Widgets that need nothing but the music state the editor hands every widget.
@@ -33,10 +49,10 @@ const std::vector<WidgetCatalogueEntry>& getWidgetCatalogue()
         { { "notePills",      "Now Playing",       6, 1, 2, 1 }, buildPlain<NotePillsWidget> },
         { { "chromaticStrip", "Chromatic Strip",   4, 1, 2, 1 }, buildPlain<ChromaticStripWidget> },
         { { "keyBadge",       "Key Badge",         2, 1, 1, 1 }, buildPlain<KeyBadgeWidget> },
-        { { "musicStaff",     "Staff",             6, 4, 2, 1 }, nullptr },
-        { { "padGrid",        "Pad Grid",          4, 4, 2, 2 }, nullptr },
-        { { "metronome",      "Metronome",         5, 1, 1, 1 }, nullptr },
-        { { "beatBar",        "Beat Bar",          5, 1, 1, 1 }, nullptr },
+        { { "musicStaff",     "Staff",             6, 4, 2, 1 }, buildPlain<MusicStaffWidget> },
+        { { "padGrid",        "Pad Grid",          4, 4, 2, 2 }, buildPadGrid },
+        { { "metronome",      "Metronome",         5, 1, 1, 1 }, buildOnMetronome<MetronomeStripWidget> },
+        { { "beatBar",        "Beat Bar",          5, 1, 1, 1 }, buildOnMetronome<BeatBarWidget> },
         { { "spectrum",       "Spectrum",          6, 3, 3, 2 }, nullptr },
         { { "spectrogram",    "Spectrogram",       8, 4, 4, 2 }, nullptr },
         { { "oscilloscope",   "Oscilloscope",      6, 3, 3, 2 }, nullptr },

@@ -3,12 +3,16 @@
 #include "canvas/WidgetTypeRegistry.h"
 #include "widgets/WidgetCatalogue.h"
 #include "widgets/WidgetServices.h"
+#include "widgets/rhythm/BeatBarWidget.h"
+#include "widgets/rhythm/MetronomeStripWidget.h"
 #include "widgets/theory/ChordNameWidget.h"
 #include "widgets/theory/ChromaticStripWidget.h"
 #include "widgets/theory/CircleOfFifthsWidget.h"
 #include "widgets/theory/KeyBadgeWidget.h"
 #include "widgets/theory/KeyboardWidget.h"
+#include "widgets/theory/MusicStaffWidget.h"
 #include "widgets/theory/NotePillsWidget.h"
+#include "widgets/theory/PadGridWidget.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <map>
@@ -44,6 +48,10 @@ namespace
             { "notePills", isA<NotePillsWidget> },
             { "chromaticStrip", isA<ChromaticStripWidget> },
             { "keyBadge", isA<KeyBadgeWidget> },
+            { "musicStaff", isA<MusicStaffWidget> },
+            { "padGrid", isA<PadGridWidget> },
+            { "metronome", isA<MetronomeStripWidget> },
+            { "beatBar", isA<BeatBarWidget> },
         };
         return classes;
     }

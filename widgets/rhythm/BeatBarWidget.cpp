@@ -3,7 +3,7 @@
 #include "ui/Buttons.h"
 #include "ui/FontRegistry.h"
 #include "ui/ThemePalette.h"
-#include "widgets/common/WidgetSettingsReading.h"
+#include "layouts/LayoutFiles.h"
 #include "widgets/rhythm/BeatBarGeometry.h"
 
 #include <cmath>
@@ -158,7 +158,7 @@ void BeatBarWidget::saveSettings (juce::XmlElement& e) const
 
 void BeatBarWidget::loadSettings (const juce::XmlElement& e)
 {
-    style = WidgetSettings::readInt (e, Keys::style, style, 0, 1);
+    style = LayoutRead::readInt (e, Keys::style, style, 0, 1);
     showBpm = e.getBoolAttribute (Keys::showBpm, showBpm);
     showBarCount = e.getBoolAttribute (Keys::showBar, showBarCount);
     repaint();
@@ -210,7 +210,7 @@ void BeatBarWidget::paint (juce::Graphics& g)
 
     const auto current = running && b >= 0 && b < beats ? b : -1;
     const bool dots = style == 1;
-    const bool glow = isGlowEnabled();
+    const bool glowOn = isGlowEnabled();
 
     auto dotOf = [] (juce::Rectangle<float> cell)
     {
@@ -218,7 +218,7 @@ void BeatBarWidget::paint (juce::Graphics& g)
         return juce::Rectangle<float> (d, d).withCentre (cell.getCentre());
     };
 
-    if (current >= 0 && glow)
+    if (current >= 0 && glowOn)
     {
         const auto& cell = geo.cells[(size_t) current];
         const auto m = juce::jmin (cell.getWidth(), cell.getHeight());
@@ -245,7 +245,7 @@ void BeatBarWidget::paint (juce::Graphics& g)
         if (dots)
         {
             const auto dot = dotOf (cell);
-            if (isCurrent && ! glow)
+            if (isCurrent && ! glowOn)
             {
                 g.setColour (getLitColour (i).withAlpha (dotHaloAlpha));
                 g.fillEllipse (dot.expanded (0.18f * dot.getWidth()));
@@ -255,7 +255,7 @@ void BeatBarWidget::paint (juce::Graphics& g)
             continue;
         }
 
-        if (isCurrent && ! glow)
+        if (isCurrent && ! glowOn)
         {
             g.setColour (getLitColour (i).withAlpha (blockHaloAlpha));
             g.fillRoundedRectangle (cell.expanded (2.0f), haloCorner);

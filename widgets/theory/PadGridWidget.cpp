@@ -2,7 +2,7 @@
 
 #include "ui/ColourMaps.h"
 #include "ui/ThemePalette.h"
-#include "widgets/common/WidgetSettingsReading.h"
+#include "layouts/LayoutFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -353,11 +353,11 @@ void PadGridWidget::saveSettings (juce::XmlElement& e) const
 
 void PadGridWidget::loadSettings (const juce::XmlElement& e)
 {
-    setGridSize (WidgetSettings::readInt (e, Keys::cols, defaultSide, 1, PadGridGeometry::maxSide),
-                 WidgetSettings::readInt (e, Keys::rows, defaultSide, 1, PadGridGeometry::maxSide));
-    setBaseNote (WidgetSettings::readInt (e, Keys::base, defaultBase, 0, numNotes - 1));
-    setLabelMode (WidgetSettings::readInt (e, Keys::labels, 0, 0, maxLabelMode));
-    setColorMap (WidgetSettings::readInt (e, Keys::colorMap, 0, 0, numColorMaps - 1));
+    setGridSize (LayoutRead::readInt (e, Keys::cols, defaultSide, 1, PadGridGeometry::maxSide),
+                 LayoutRead::readInt (e, Keys::rows, defaultSide, 1, PadGridGeometry::maxSide));
+    setBaseNote (LayoutRead::readInt (e, Keys::base, defaultBase, 0, numNotes - 1));
+    setLabelMode (LayoutRead::readInt (e, Keys::labels, 0, 0, maxLabelMode));
+    setColorMap (LayoutRead::readInt (e, Keys::colorMap, 0, 0, numColorMaps - 1));
 }
 
 std::unique_ptr<juce::Component> PadGridWidget::createSettingsEditor (std::function<void()> onChange)

@@ -228,6 +228,8 @@ TEST (StaffLayout, GeometryFollowsTheWidgetSize)
         EXPECT_FLOAT_EQ (g.yOfStep (28), g.yTop + 10.0f * g.G);
         EXPECT_GE (g.lineThickness, 1.0f);
         if (c.keyPitch > 0.0f)
+        {
             EXPECT_FLOAT_EQ (g.keyPitch, c.keyPitch);
+        }
     }
 }
