@@ -4,6 +4,7 @@
 
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
+#include "layouts/LayoutFiles.h"
 
 namespace
 {
@@ -20,40 +21,59 @@ namespace
     }
 }
 
+namespace
+{
+    // Ticks and paints the editor as its window would, and reports the time of one frame.
+    void measureFrames (benchmark::State& state, AudioPluginAudioProcessor& processor,
+                        AudioPluginAudioProcessorEditor& editor)
+    {
+        holdChord (processor);
+        editor.timerCallback();
+
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        for (auto _ : state)
+        {
+            editor.timerCallback();
+            juce::Graphics g (image);
+            editor.paintEntireComponent (g, false);
+            benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+        }
+
+        const auto frameMs = (juce::Time::getMillisecondCounterHiRes() - start) / (double) juce::jmax ((benchmark::IterationCount) 1, state.iterations());
+        state.counters["frame_ms"] = frameMs;
+        state.counters["budget_pct"] = 100.0 * frameMs / frameBudgetMs;
+        state.counters["widgets"] = (double) (editor.getCanvas() != nullptr ? editor.getCanvas()->frames.size() : 0);
+    }
+}
+
+// The layout a first start opens.
 static void BM_EditorFrame (benchmark::State& state)
 {
     AudioPluginAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     AudioPluginAudioProcessorEditor editor (processor);
 
-    // Without the layout files of a first start the built-in pair of note widgets stands in.
-    if (auto* canvas = editor.getCanvas(); canvas != nullptr && canvas->frames.isEmpty())
-    {
-        canvas->addWidget ("chordName", 0, 0, 6, 3, {});
-        canvas->addWidget ("keyboard", 0, 3, 12, 5, {});
-        canvas->layoutFrames();
-    }
-
-    holdChord (processor);
-    editor.timerCallback();
-
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-
-    for (auto _ : state)
-    {
-        editor.timerCallback();
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, false);
-        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
-    }
-
-    const auto frameMs = (juce::Time::getMillisecondCounterHiRes() - start) / (double) juce::jmax ((benchmark::IterationCount) 1, state.iterations());
-    state.counters["frame_ms"] = frameMs;
-    state.counters["budget_pct"] = 100.0 * frameMs / frameBudgetMs;
-    state.counters["widgets"] = (double) (editor.getCanvas() != nullptr ? editor.getCanvas()->frames.size() : 0);
-
+    measureFrames (state, processor, editor);
     processor.releaseResources();
 }
 BENCHMARK (BM_EditorFrame)->Unit (benchmark::kMillisecond);
+
+// The factory layout with the most theory widgets: keyboard, circle of fifths, chord name,
+// staff and note pills.
+static void BM_EditorFrameTeachingLayout (benchmark::State& state)
+{
+    AudioPluginAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    AudioPluginAudioProcessorEditor editor (processor);
+    seedFactoryPresets();
+
+    if (auto* canvas = editor.getCanvas())
+        canvas->loadPreset ("Teaching Layout");
+
+    measureFrames (state, processor, editor);
+    processor.releaseResources();
+}
+BENCHMARK (BM_EditorFrameTeachingLayout)->Unit (benchmark::kMillisecond);
