@@ -18,8 +18,9 @@ declare -A BINARY=([state]=StateFuzzer [prefs]=PrefsFuzzer [layout]=LayoutFuzzer
 binaries=()
 for t in "${TARGETS[@]}"; do binaries+=("${BINARY[$t]}"); done
 
+# Warnings are held to GCC's set; clang's larger one only reports here.
 BUILD_DIR=build-fuzz BUILD_TYPE=RelWithDebInfo BUILD_TARGETS="${binaries[*]}" \
-    CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHARMOLUX_FUZZ=ON -DHARMOLUX_BUILD_TESTS=OFF -DHARMOLUX_BUILD_BENCH=OFF" \
+    CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHARMOLUX_WERROR=OFF -DHARMOLUX_FUZZ=ON -DHARMOLUX_BUILD_TESTS=OFF -DHARMOLUX_BUILD_BENCH=OFF" \
     scripts/build.sh
 
 # A finding stops the run: UBSan reports abort instead of carrying on.
