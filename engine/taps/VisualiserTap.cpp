@@ -45,6 +45,7 @@ void VisualiserTap::write (const juce::AudioBuffer<float>& buffer, int numSample
     }
 
     writeIndex.store (index, std::memory_order_release);
+    totalWritten.store (totalWritten.load (std::memory_order_relaxed) + (juce::uint64) numSamples, std::memory_order_release);
     active.store (true, std::memory_order_release);
 }
 
@@ -62,7 +63,12 @@ void VisualiserTap::readLatest (float* leftDest, float* rightDest, int numSample
         return;
     }
 
-    int index = (writeIndex.load (std::memory_order_acquire) - numSamples) & ringMask;
+    copyOut ((writeIndex.load (std::memory_order_acquire) - numSamples) & ringMask, leftDest, rightDest, numSamples);
+}
+
+void VisualiserTap::copyOut (int startIndex, float* leftDest, float* rightDest, int numSamples) const noexcept
+{
+    int index = startIndex & ringMask;
     int done = 0;
 
     while (done < numSamples)
@@ -73,6 +79,38 @@ void VisualiserTap::readLatest (float* leftDest, float* rightDest, int numSample
         done += run;
         index = (index + run) & ringMask;
     }
+}
+
+void VisualiserTap::readLatestWithMid (std::vector<float>& leftDest, std::vector<float>& rightDest,
+                                       std::vector<float>& midDest, int numSamples) const
+{
+    const auto n = (size_t) juce::jlimit (0, ringSize, numSamples);
+    leftDest.resize (n);
+    rightDest.resize (n);
+    midDest.resize (n);
+
+    if (n == 0)
+        return;
+
+    readLatest (leftDest.data(), rightDest.data(), (int) n);
+
+    for (size_t i = 0; i < n; ++i)
+        midDest[i] = 0.5f * (leftDest[i] + rightDest[i]);
+}
+
+int VisualiserTap::readSince (juce::uint64& readerPosition, float* leftDest, float* rightDest, int maxSamples) const noexcept
+{
+    // The writer moves its index before its count, and both after the samples: the frames up to
+    // `total` are in the ring and end at total's place in it.
+    const auto total = totalWritten.load (std::memory_order_acquire);
+    const auto pending = total - juce::jmin (readerPosition, total);
+    const auto n = (int) juce::jmin (pending, (juce::uint64) juce::jlimit (0, ringSize, maxSamples));
+    readerPosition = total;
+
+    if (n > 0)
+        copyOut (((int) (total & (juce::uint64) ringMask) - n) & ringMask, leftDest, rightDest, n);
+
+    return n;
 }
 
 void VisualiserTap::setSampleRate (double rate) noexcept

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <vector>
 
 // The newest samples of the capture mix for the audio widgets: one writer (the audio thread),
 // readers that copy without a lock and accept samples overwritten during their copy.
@@ -22,6 +23,19 @@ public:
     // Any thread: the newest n samples (at most ringSize), oldest first; zeros before the first write.
     void readLatest (float* leftDest, float* rightDest, int numSamples) const noexcept;
 
+    // Message thread: the newest n samples into the three vectors (resized to n), with mid as half
+    // the sum of left and right.
+    void readLatestWithMid (std::vector<float>& leftDest, std::vector<float>& rightDest,
+                            std::vector<float>& midDest, int numSamples) const;
+
+    // How many frames have been written since construction; never wraps in practice.
+    juce::uint64 getTotalWritten() const noexcept { return totalWritten.load (std::memory_order_acquire); }
+
+    // Any thread: exactly the frames written since `readerPosition` (a reader's own count, which
+    // starts at 0 and is advanced here), at most maxSamples and at most the ring, newest last.
+    // When more were written than fit, the oldest of them are skipped. Returns how many were copied.
+    int readSince (juce::uint64& readerPosition, float* leftDest, float* rightDest, int maxSamples) const noexcept;
+
     void setSampleRate (double rate) noexcept;
     double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
 
@@ -36,7 +50,10 @@ private:
     float* left = nullptr;
     float* right = nullptr;
     std::atomic<int> writeIndex { 0 };
+    std::atomic<juce::uint64> totalWritten { 0 };
     std::atomic<bool> active { false };
+
+    void copyOut (int startIndex, float* leftDest, float* rightDest, int numSamples) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VisualiserTap)
 };

@@ -74,3 +74,64 @@ TEST (VisualiserTap, ignoresEmptyWritesAndNonPositiveRates)
     tap.setSampleRate (-1.0);
     EXPECT_DOUBLE_EQ (tap.getSampleRate(), 48000.0);
 }
+
+TEST (VisualiserTap, midIsHalfTheSumOfBothChannels)
+{
+    VisualiserTap tap;
+    tap.write (countingBlock (256, 1.0f), 256);
+
+    std::vector<float> l, r, m;
+    tap.readLatestWithMid (l, r, m, 100);
+
+    ASSERT_EQ (m.size(), 100u);
+    for (size_t i = 0; i < m.size(); ++i)
+        EXPECT_FLOAT_EQ (m[i], 0.5f * (l[i] + r[i]));
+    EXPECT_FLOAT_EQ (l.back(), 256.0f);
+
+    tap.readLatestWithMid (l, r, m, 0);
+    EXPECT_TRUE (l.empty() && r.empty() && m.empty());
+}
+
+// A reader that keeps its own position sees every frame once, however its reads fall against
+// the writes, and only the newest ring's worth after falling far behind.
+TEST (VisualiserTap, readSinceGivesExactlyTheFramesWrittenSinceTheLastRead)
+{
+    VisualiserTap tap;
+    juce::uint64 position = 0;
+    std::vector<float> l (VisualiserTap::ringSize), r (VisualiserTap::ringSize);
+
+    EXPECT_EQ (tap.readSince (position, l.data(), r.data(), 1000), 0);
+
+    float next = 1.0f;
+    std::vector<float> seen;
+    const int blockSizes[] = { 512, 100, 7, 2048, 1, 333 };
+    const int readEvery[] = { 1, 3, 2, 1, 5, 2 };
+
+    for (int round = 0; round < 6; ++round)
+    {
+        for (int b = 0; b < readEvery[round]; ++b)
+        {
+            tap.write (countingBlock (blockSizes[round], next), blockSizes[round]);
+            next += (float) blockSizes[round];
+        }
+
+        const auto n = tap.readSince (position, l.data(), r.data(), VisualiserTap::ringSize);
+        seen.insert (seen.end(), l.begin(), l.begin() + n);
+    }
+
+    ASSERT_EQ (seen.size(), (size_t) (next - 1.0f));
+    for (size_t i = 0; i < seen.size(); ++i)
+        ASSERT_FLOAT_EQ (seen[i], (float) (i + 1)) << i;
+
+    // Far behind: the newest frames that fit, ending with the newest.
+    for (int b = 0; b < 40; ++b)
+    {
+        tap.write (countingBlock (1000, next), 1000);
+        next += 1000.0f;
+    }
+
+    EXPECT_EQ (tap.readSince (position, l.data(), r.data(), 500), 500);
+    EXPECT_FLOAT_EQ (l[499], next - 1.0f);
+    EXPECT_FLOAT_EQ (l[0], next - 500.0f);
+    EXPECT_EQ (tap.readSince (position, l.data(), r.data(), 500), 0);
+}
