@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+scripts/check-layering.sh
 scripts/build.sh
 
 # The unit tests once more under AddressSanitizer, with leak checks: memory faults fail the run.
