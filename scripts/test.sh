@@ -15,6 +15,20 @@ if [ "${HARMOLUX_SKIP_ASAN:-0}" != 1 ]; then
         tests/HarmoluxTests --gtest_brief=1)
 fi
 
+# The engine's tests once more under ThreadSanitizer: a data race fails the run.
+if [ "${HARMOLUX_SKIP_TSAN:-0}" != 1 ]; then
+    BUILD_DIR=build-tsan BUILD_TYPE=Debug BUILD_TARGETS=HarmoluxEngineTests \
+        CMAKE_ARGS="-DHARMOLUX_TSAN=ON -DHARMOLUX_BUILD_BENCH=OFF" scripts/build.sh
+    # ThreadSanitizer stops at start-up ("unexpected memory mapping") where the kernel spreads
+    # mappings wider than it expects; the tests then run with address randomisation off.
+    TSAN_RUN=(tests/HarmoluxEngineTests)
+    if ! probe=$(cd build-tsan && "${TSAN_RUN[@]}" --gtest_list_tests 2>&1 >/dev/null) \
+        && grep -q "unexpected memory mapping" <<<"$probe"; then
+        TSAN_RUN=(setarch "$(uname -m)" -R "${TSAN_RUN[@]}")
+    fi
+    (cd build-tsan && xvfb-run -a -s "-screen 0 1600x1000x24" "${TSAN_RUN[@]}" --gtest_brief=1)
+fi
+
 BUILD_DIR="${BUILD_DIR:-build}"
 cd "$BUILD_DIR"
 xvfb-run -a -s "-screen 0 1600x1000x24" \
