@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+XVFB=(xvfb-run -a -s "-screen 0 1600x1000x24")
+
 scripts/setup.sh
 scripts/check-layering.sh
 scripts/build.sh
@@ -11,8 +13,7 @@ scripts/build.sh
 if [ "${HARMOLUX_SKIP_ASAN:-0}" != 1 ]; then
     BUILD_DIR=build-asan BUILD_TYPE=Debug BUILD_TARGETS=HarmoluxTests \
         CMAKE_ARGS="-DHARMOLUX_ASAN=ON -DHARMOLUX_BUILD_BENCH=OFF" scripts/build.sh
-    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 xvfb-run -a -s "-screen 0 1600x1000x24" \
-        tests/HarmoluxTests --gtest_brief=1)
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 "${XVFB[@]}" tests/HarmoluxTests --gtest_brief=1)
 fi
 
 # The engine's tests once more under ThreadSanitizer: a data race fails the run.
@@ -26,10 +27,9 @@ if [ "${HARMOLUX_SKIP_TSAN:-0}" != 1 ]; then
         && grep -q "unexpected memory mapping" <<<"$probe"; then
         TSAN_RUN=(setarch "$(uname -m)" -R "${TSAN_RUN[@]}")
     fi
-    (cd build-tsan && xvfb-run -a -s "-screen 0 1600x1000x24" "${TSAN_RUN[@]}" --gtest_brief=1)
+    (cd build-tsan && "${XVFB[@]}" "${TSAN_RUN[@]}" --gtest_brief=1)
 fi
 
 BUILD_DIR="${BUILD_DIR:-build}"
 cd "$BUILD_DIR"
-xvfb-run -a -s "-screen 0 1600x1000x24" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+"${XVFB[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 600
