@@ -3,7 +3,8 @@
 # the shipped program and plug-in leave modal loops off. The flag changes JUCE's own classes, so
 # JUCE and our sources are built a second time with it, from the same settings as the plug-in's
 # shared code, and the test program links this copy instead of that one.
-# Included from the top folder, so that our sources keep their warning flags here too.
+# Included from the top folder once Harmolux is fully set up, so that the copy misses no setting
+# and our sources keep their warning flags (source properties belong to the folder).
 
 add_library(HarmoluxTestCode STATIC)
 
