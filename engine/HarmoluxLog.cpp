@@ -34,7 +34,7 @@ juce::String HarmoluxLog::makeLogWelcomeLine()
     if (osName.isEmpty())
         osName = "Unknown OS";
 
-    return juce::String ("Harmolux ") + JucePlugin_VersionString + " | " + osName + " | Linux (Desktop)";
+    return juce::String ("Harmolux ") + HARMOLUX_VERSION_STRING + " | " + osName + " | Linux (Desktop)";
 }
 
 juce::File HarmoluxLog::getDefaultLogFile()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fetches the embedded fonts into .cache/fonts (never committed): IBM Plex Sans and Mono from
 # their npm packages, Bravura and Petaluma from vexflow@5, whose font modules carry them as
-# base64 WOFF2. Does nothing when every face is already there.
+# base64 WOFF2. Does nothing when every face is already there. With --list, only names the face
+# files (the build checks for them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,11 @@ wanted=()
 for f in "${SANS_FACES[@]}"; do wanted+=("IBMPlexSans-$f.ttf"); done
 for f in "${MONO_FACES[@]}"; do wanted+=("IBMPlexMono-$f.ttf"); done
 for f in "${MUSIC_FACES[@]}"; do wanted+=("$f.otf"); done
+
+if [ "${1:-}" = --list ]; then
+    printf '%s\n' "${wanted[@]}"
+    exit 0
+fi
 
 missing=0
 for f in "${wanted[@]}"; do

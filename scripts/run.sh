@@ -13,15 +13,30 @@ APP="$BUILD_DIR/Harmolux_artefacts/RelWithDebInfo/Standalone/Harmolux"
 
 have_sound_card() { [ -n "$(ls /dev/snd/pcm* 2>/dev/null)" ]; }
 
+# A JACK server this script starts is stopped again when the program ends or the script is interrupted.
+JACK_PID=""
+stop_jack()
+{
+    if [ -n "$JACK_PID" ]; then
+        kill "$JACK_PID" 2>/dev/null || true
+        wait "$JACK_PID" 2>/dev/null || true
+    fi
+}
+trap stop_jack EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 if ! have_sound_card && ! pgrep -x jackd >/dev/null 2>&1; then
     echo "No sound card found: starting JACK's dummy backend."
     jackd --no-realtime -d dummy -r 48000 -p 512 >/tmp/harmolux-jackd.log 2>&1 &
+    JACK_PID=$!
     sleep 1
     scripts/use-jack-device.sh
 fi
 
+RUN=("$APP" "$@")
 if [ -z "${DISPLAY:-}" ]; then
     echo "No display found: starting the program on a virtual X server."
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" "$APP" "$@"
+    RUN=(xvfb-run -a -s "-screen 0 1600x1000x24" "${RUN[@]}")
 fi
-exec "$APP" "$@"
+"${RUN[@]}"

@@ -3,15 +3,31 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+XVFB=(xvfb-run -a -s "-screen 0 1600x1000x24")
+
 scripts/setup.sh
+scripts/check-layering.sh
 scripts/build.sh
 
 # The unit tests once more under AddressSanitizer, with leak checks: memory faults fail the run.
 if [ "${HARMOLUX_SKIP_ASAN:-0}" != 1 ]; then
     BUILD_DIR=build-asan BUILD_TYPE=Debug BUILD_TARGETS=HarmoluxTests \
         CMAKE_ARGS="-DHARMOLUX_ASAN=ON -DHARMOLUX_BUILD_BENCH=OFF" scripts/build.sh
-    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 xvfb-run -a -s "-screen 0 1600x1000x24" \
-        tests/HarmoluxTests --gtest_brief=1)
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 "${XVFB[@]}" tests/HarmoluxTests --gtest_brief=1)
+fi
+
+# The engine's tests once more under ThreadSanitizer: a data race fails the run.
+if [ "${HARMOLUX_SKIP_TSAN:-0}" != 1 ]; then
+    BUILD_DIR=build-tsan BUILD_TYPE=Debug BUILD_TARGETS=HarmoluxEngineTests \
+        CMAKE_ARGS="-DHARMOLUX_TSAN=ON -DHARMOLUX_BUILD_BENCH=OFF" scripts/build.sh
+    # ThreadSanitizer stops at start-up ("unexpected memory mapping") where the kernel spreads
+    # mappings wider than it expects; the tests then run with address randomisation off.
+    TSAN_RUN=(tests/HarmoluxEngineTests)
+    if ! probe=$(cd build-tsan && "${TSAN_RUN[@]}" --gtest_list_tests 2>&1 >/dev/null) \
+        && grep -q "unexpected memory mapping" <<<"$probe"; then
+        TSAN_RUN=(setarch "$(uname -m)" -R "${TSAN_RUN[@]}")
+    fi
+    (cd build-tsan && "${XVFB[@]}" "${TSAN_RUN[@]}" --gtest_brief=1)
 fi
 
 # Each fuzz target for a short fixed number of runs over its seed corpus: a smoke test that the
@@ -26,5 +42,4 @@ fi
 
 BUILD_DIR="${BUILD_DIR:-build}"
 cd "$BUILD_DIR"
-xvfb-run -a -s "-screen 0 1600x1000x24" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+"${XVFB[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -25,7 +25,8 @@ namespace
 TEST (HarmoluxLog, welcomeLineNamesProductVersionAndSystem)
 {
     const auto line = makeLogWelcomeLine();
-    EXPECT_EQ (line, "Harmolux 0.1.4 | " + juce::SystemStats::getOperatingSystemName() + " | Linux (Desktop)");
+    EXPECT_EQ (line, "Harmolux " HARMOLUX_VERSION_STRING " | " + juce::SystemStats::getOperatingSystemName()
+                         + " | Linux (Desktop)");
 }
 
 TEST (HarmoluxLog, longLogIsTrimmedToItsLastQuarterMegabyteBeforeTheBanner)

@@ -96,7 +96,8 @@ int main (int argc, char** argv)
     check (description.manufacturerName == "Quenbrook", "vendor is Quenbrook (" + description.manufacturerName + ")");
     check (description.category == "Instrument|Synth", "category is Instrument|Synth (" + description.category + ")");
     check (description.isInstrument, "described as an instrument");
-    check (description.version == "0.1.4", "version is 0.1.4 (" + description.version + ")");
+    check (description.version == HARMOLUX_VERSION_STRING,
+           "version is " HARMOLUX_VERSION_STRING " (" + description.version + ")");
 
     juce::String error;
     auto instance = format.createInstanceFromDescription (description, 48000.0, 512, error);

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Starts the built standalone program with JACK's dummy backend under a virtual X server, leaves it
 # running for a few seconds and checks that its log file shows the banner and the start line.
-# Usage: standalone-starts.sh <standalone program> <repository root>
+# Usage: standalone-starts.sh <standalone program> <repository root> <version the banner names>
 set -euo pipefail
 
 APP="$1"
 ROOT="$2"
+VERSION="$3"
 RUN_SECONDS="${RUN_SECONDS:-5}"
 
 if [ ! -x "$APP" ]; then
@@ -78,7 +79,7 @@ else
     exit 1
 fi
 
-if grep -q "Harmolux 0.1.4 | .* | Linux (Desktop)" "$LOG"; then
+if grep -q "Harmolux ${VERSION//./\\.} | .* | Linux (Desktop)" "$LOG"; then
     echo "ok      banner with the welcome line"
 else
     echo "FAILED  no banner in the log"; status=1

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "canvas/VizWidget.h"
-#include "engine/metronome/MetronomeSettings.h"
+#include "widgets/WidgetServices.h"
 #include "ui/Glow.h"
 
 // The "beatBar" widget: one cell per beat of the bar, the current beat lit and dimming as it

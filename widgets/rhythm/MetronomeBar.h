@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/metronome/MetronomeSettings.h"
+#include "widgets/WidgetServices.h"
 #include "ui/Glow.h"
 #include "widgets/rhythm/MetronomeBarLayout.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/rhythm/MetronomeBarLayout.h"
 
-#include "engine/metronome/MetronomeSettings.h"
+#include "widgets/WidgetServices.h"
 #include "ui/FontRegistry.h"
 
 #include <cmath>
