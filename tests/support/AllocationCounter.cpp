@@ -67,7 +67,8 @@ namespace
                                 size == 0 ? 1 : size);
     }
 
-    void* allocateOrThrow (std::size_t size)
+    // The replacements below use these; sanitizer builds leave the replacements out.
+    [[maybe_unused]] void* allocateOrThrow (std::size_t size)
     {
         for (;;)
         {
@@ -82,7 +83,7 @@ namespace
         }
     }
 
-    void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
+    [[maybe_unused]] void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
     {
         for (;;)
         {
@@ -97,13 +98,13 @@ namespace
         }
     }
 
-    void release (void* p) noexcept
+    [[maybe_unused]] void release (void* p) noexcept
     {
         noteRelease (p);
         __libc_free (p);
     }
 
-    bool isPowerOfTwo (std::size_t x) noexcept { return x != 0 && (x & (x - 1)) == 0; }
+    [[maybe_unused]] bool isPowerOfTwo (std::size_t x) noexcept { return x != 0 && (x & (x - 1)) == 0; }
 }
 
 //==============================================================================

@@ -20,7 +20,8 @@ namespace
 
     thread_local ThreadState state;
 
-    void note (const void* mutex) noexcept
+    // Used by the replacement below, which sanitizer builds leave out.
+    [[maybe_unused]] void note (const void* mutex) noexcept
     {
         auto& r = state.record;
         ++r.locks;
