@@ -16,6 +16,7 @@ PACKAGES=(
     fonts-dejavu-core fontconfig-config
     woff2
     sox python3 python3-mido
+    libebur128-dev
 )
 
 missing=()

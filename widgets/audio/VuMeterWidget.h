@@ -1,0 +1,50 @@
+#pragma once
+
+#include "canvas/VizWidget.h"
+#include "engine/taps/VisualiserTap.h"
+#include "ui/Glow.h"
+#include "widgets/audio/VuMeterAnalysis.h"
+
+#include <vector>
+
+// Vertical level bars of the audio mix on a -60..0 dBFS scale: the RMS of the last 50 ms with
+// meter ballistics, a peak-hold line and a clip dot; two bars (left, right) or one for a mix.
+class VuMeterWidget : public VizWidget
+{
+public:
+    using MeterChannelState = VuMeterAnalysis::MeterChannelState;
+
+    explicit VuMeterWidget (VisualiserTap& tap);
+
+    void refresh() override;
+    void paint (juce::Graphics&) override;
+    void setColorMap (int index) override;
+    void saveSettings (juce::XmlElement&) const override;
+    void loadSettings (const juce::XmlElement&) override;
+    std::unique_ptr<juce::Component> createSettingsEditor (std::function<void()> onChange) override;
+
+    int getChannel() const noexcept { return channel; }
+    bool isFast() const noexcept { return fast; }
+    int getColorMapIndex() const noexcept { return colorMap; }
+    // The first state is the left bar or the single bar; the second the right bar.
+    const MeterChannelState& getFirstState() const noexcept { return states[0]; }
+    const MeterChannelState& getSecondState() const noexcept { return states[1]; }
+    int getWindowLength() const noexcept { return (int) leftBuffer.size(); }
+
+    void setChannel (int c) noexcept { channel = c; }
+    void setFast (bool f) noexcept { fast = f; }
+
+private:
+    void paintBar (juce::Graphics&, juce::Rectangle<float> track, const MeterChannelState&,
+                   ShadowStyle& barGlow, const juce::String& letter);
+
+    VisualiserTap& tap;
+    int channel = VuMeterAnalysis::stereo;
+    bool fast = true;
+    int colorMap = 0;
+    MeterChannelState states[2];
+    std::vector<float> leftBuffer, rightBuffer;
+    ShadowStyle glows[2] { ShadowStyle (5), ShadowStyle (5) };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VuMeterWidget)
+};
