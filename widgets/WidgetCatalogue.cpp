@@ -1,6 +1,8 @@
 #include "widgets/WidgetCatalogue.h"
 
 #include "widgets/WidgetServices.h"
+#include "widgets/audio/LoudnessWidget.h"
+#include "widgets/audio/VuMeterWidget.h"
 #include "widgets/rhythm/BeatBarWidget.h"
 #include "widgets/rhythm/MetronomeStripWidget.h"
 #include "widgets/theory/ChordNameWidget.h"
@@ -31,6 +33,13 @@ namespace
         return std::make_unique<Widget> (services.metronome);
     }
 
+    // The audio widgets, which read the processor's visualiser tap.
+    template <typename Widget>
+    std::unique_ptr<VizWidget> buildOnTap (const WidgetServices& services)
+    {
+        return std::make_unique<Widget> (services.visualiserTap);
+    }
+
     // Widgets that need nothing but the music state the editor hands every widget.
     template <typename Widget>
     std::unique_ptr<VizWidget> buildPlain (const WidgetServices&)
@@ -57,8 +66,8 @@ const std::vector<WidgetCatalogueEntry>& getWidgetCatalogue()
         { { "spectrogram",    "Spectrogram",       8, 4, 4, 2 }, nullptr },
         { { "oscilloscope",   "Oscilloscope",      6, 3, 3, 2 }, nullptr },
         { { "waveform",       "Waveform",          8, 2, 4, 1 }, nullptr },
-        { { "vuMeter",        "VU Meter",          2, 4, 1, 2 }, nullptr },
-        { { "loudness",       "Loudness",          3, 3, 2, 2 }, nullptr },
+        { { "vuMeter",        "VU Meter",          2, 4, 1, 2 }, buildOnTap<VuMeterWidget> },
+        { { "loudness",       "Loudness",          3, 3, 2, 2 }, buildOnTap<LoudnessWidget> },
         { { "stereometer",    "Stereometer",       4, 4, 2, 2 }, nullptr },
     };
 

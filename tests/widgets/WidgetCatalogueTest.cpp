@@ -3,6 +3,8 @@
 #include "canvas/WidgetTypeRegistry.h"
 #include "widgets/WidgetCatalogue.h"
 #include "widgets/WidgetServices.h"
+#include "widgets/audio/LoudnessWidget.h"
+#include "widgets/audio/VuMeterWidget.h"
 #include "widgets/rhythm/BeatBarWidget.h"
 #include "widgets/rhythm/MetronomeStripWidget.h"
 #include "widgets/theory/ChordNameWidget.h"
@@ -52,6 +54,8 @@ namespace
             { "padGrid", isA<PadGridWidget> },
             { "metronome", isA<MetronomeStripWidget> },
             { "beatBar", isA<BeatBarWidget> },
+            { "vuMeter", isA<VuMeterWidget> },
+            { "loudness", isA<LoudnessWidget> },
         };
         return classes;
     }

@@ -1,6 +1,6 @@
 #include "widgets/audio/VuMeterAnalysis.h"
 
-#include "engine/taps/VisualiserTap.h"
+#include "widgets/WidgetServices.h"
 
 #include <cmath>
 
