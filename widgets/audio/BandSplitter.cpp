@@ -32,3 +32,10 @@ juce::Colour bandColour (float low, float mid, float high)
     const auto b = juce::jlimit (0.0f, 1.0f, 0.18f * low + 0.4f * mid + high);
     return juce::Colour::fromFloatRGBA (r, g, b, 1.0f);
 }
+
+juce::Colour bandMixColour (BandSample bands)
+{
+    const float lo = std::abs (bands.low), mid = std::abs (bands.mid), hi = std::abs (bands.high);
+    const float sum = lo + mid + hi + 1.0e-9f;
+    return bandColour (lo / sum, mid / sum, hi / sum);
+}

@@ -54,6 +54,9 @@ struct BandSplitter
 // The opaque colour of a low/mid/high mix given as shares 0..1: lows red, mids green, highs blue.
 juce::Colour bandColour (float low, float mid, float high);
 
+// The colour of one split sample: the bands' magnitudes as shares of their sum.
+juce::Colour bandMixColour (BandSample bands);
+
 // The rate a splitter must be redesigned for: its owner keeps the rate it was designed for and
 // redesigns when the tap's rate moved by more than half a hertz.
 inline bool bandRateChanged (double designedRate, double rate) noexcept

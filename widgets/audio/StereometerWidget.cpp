@@ -60,10 +60,8 @@ void StereometerWidget::computeSampleColours (int n)
 
         for (int i = 0; i < n; ++i)
         {
-            const auto b = splitter.split (((double) left[(size_t) i] + (double) right[(size_t) i]) * 0.5);
-            const float lo = std::abs (b.low), mid = std::abs (b.mid), hi = std::abs (b.high);
-            const float sum = lo + mid + hi + 1.0e-9f;
-            sampleColours[(size_t) i] = bandColour (lo / sum, mid / sum, hi / sum);
+            const double m = ((double) left[(size_t) i] + (double) right[(size_t) i]) * 0.5;
+            sampleColours[(size_t) i] = bandMixColour (splitter.split (m));
         }
 
         return;
