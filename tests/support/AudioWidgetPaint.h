@@ -18,11 +18,11 @@ namespace AudioWidgetPaint
     // Two sizes worth looking at, and two at which a size easily turns negative.
     inline constexpr SizeCase paintSizes[] { { 320, 180, true }, { 140, 70, true }, { 10, 10, false }, { 1, 1, false } };
 
-    // Paints an audio widget after a few frames of a 440 Hz stereo sine and of silence, in both
+    // Paints an audio widget after `frames` frames of a 440 Hz stereo sine and of silence, in both
     // themes and at every size above: nothing may be drawn outside its bounds. The larger images
     // are kept as test artifacts named after `name`.
     inline void checkPaintsInsideBounds (VizWidget& widget, VisualiserTap& tap, const juce::String& name,
-                                         double rate = 48000.0)
+                                         int frames = 12, double rate = 48000.0)
     {
         tap.setSampleRate (rate);
         juce::int64 next = 0;
@@ -49,8 +49,7 @@ namespace AudioWidgetPaint
                                   + juce::String (size.w) + "x" + juce::String (size.h));
                     widget.setBounds (0, 0, size.w, size.h);
 
-                    // Enough frames to fill a whole window of the slowest widget with this signal.
-                    for (int frame = 0; frame < 12; ++frame)
+                    for (int frame = 0; frame < frames; ++frame)
                     {
                         TapSignals::write (tap, signal.gen, frameSamples, next);
                         widget.refresh();

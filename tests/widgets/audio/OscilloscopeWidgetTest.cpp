@@ -297,6 +297,6 @@ TEST_F (OscilloscopeTest, fullScaleTraceStaysInItsBandAndInsideItsBounds)
     {
         widget.setColorMode (c.colorMode);
         widget.setTrigger (true);
-        AudioWidgetPaint::checkPaintsInsideBounds (widget, tap, c.name);
+        AudioWidgetPaint::checkPaintsInsideBounds (widget, tap, c.name); // 12 frames fill its largest read
     }
 }
