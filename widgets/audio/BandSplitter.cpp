@@ -24,18 +24,3 @@ void BandSplitter::prepare (double sampleRate)
     designLowPass (rate, low, lowSplitHz);
     designLowPass (rate, high, highSplitHz);
 }
-
-juce::Colour bandColour (float low, float mid, float high)
-{
-    const auto r = juce::jlimit (0.0f, 1.0f, low + 0.3f * mid + 0.22f * high);
-    const auto g = juce::jlimit (0.0f, 1.0f, 0.22f * low + 0.95f * mid + 0.6f * high);
-    const auto b = juce::jlimit (0.0f, 1.0f, 0.18f * low + 0.4f * mid + high);
-    return juce::Colour::fromFloatRGBA (r, g, b, 1.0f);
-}
-
-juce::Colour bandMixColour (BandSample bands)
-{
-    const float lo = std::abs (bands.low), mid = std::abs (bands.mid), hi = std::abs (bands.high);
-    const float sum = lo + mid + hi + 1.0e-9f;
-    return bandColour (lo / sum, mid / sum, hi / sum);
-}

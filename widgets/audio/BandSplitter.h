@@ -52,10 +52,22 @@ struct BandSplitter
 };
 
 // The opaque colour of a low/mid/high mix given as shares 0..1: lows red, mids green, highs blue.
-juce::Colour bandColour (float low, float mid, float high);
+// Inline, as the traces colour every sample with it.
+inline juce::Colour bandColour (float low, float mid, float high) noexcept
+{
+    auto toByte = [] (float v) { return (juce::uint8) juce::roundToInt (juce::jlimit (0.0f, 1.0f, v) * 255.0f); };
+    return juce::Colour (toByte (low + 0.3f * mid + 0.22f * high),
+                         toByte (0.22f * low + 0.95f * mid + 0.6f * high),
+                         toByte (0.18f * low + 0.4f * mid + high));
+}
 
 // The colour of one split sample: the bands' magnitudes as shares of their sum.
-juce::Colour bandMixColour (BandSample bands);
+inline juce::Colour bandMixColour (BandSample bands) noexcept
+{
+    const float lo = std::abs (bands.low), mid = std::abs (bands.mid), hi = std::abs (bands.high);
+    const float scale = 1.0f / (lo + mid + hi + 1.0e-9f);
+    return bandColour (lo * scale, mid * scale, hi * scale);
+}
 
 // The rate a splitter must be redesigned for: its owner keeps the rate it was designed for and
 // redesigns when the tap's rate moved by more than half a hertz.

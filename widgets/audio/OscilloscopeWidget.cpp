@@ -50,8 +50,13 @@ void OscilloscopeWidget::refresh()
 
         bandColours.resize (mid.size());
 
+        // A local copy keeps the filter state in registers while the colours are stored.
+        auto bands = splitter;
+
         for (size_t i = 0; i < mid.size(); ++i)
-            bandColours[i] = bandMixColour (splitter.split (mid[i]));
+            bandColours[i] = bandMixColour (bands.split (mid[i]));
+
+        splitter = bands;
     }
 
     repaint();

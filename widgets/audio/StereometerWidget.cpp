@@ -58,11 +58,16 @@ void StereometerWidget::computeSampleColours (int n)
             splitterSampleRate = rate;
         }
 
+        // A local copy keeps the filter state in registers while the colours are stored.
+        auto bands = splitter;
+
         for (int i = 0; i < n; ++i)
         {
             const double m = ((double) left[(size_t) i] + (double) right[(size_t) i]) * 0.5;
-            sampleColours[(size_t) i] = bandMixColour (splitter.split (m));
+            sampleColours[(size_t) i] = bandMixColour (bands.split (m));
         }
+
+        splitter = bands;
 
         return;
     }
