@@ -1,0 +1,59 @@
+#pragma once
+
+#include "canvas/VizWidget.h"
+#include "engine/taps/VisualiserTap.h"
+#include "ui/Glow.h"
+#include "widgets/audio/BandSplitter.h"
+#include "widgets/audio/StereometerAnalysis.h"
+
+#include <vector>
+
+// The "stereometer" widget: the stereo image of the last 50 ms, as a Lissajous plot turned by
+// 45 degrees (mono up, out of phase sideways) or as the phase correlation in figures, with a
+// correlation bar from -1 to +1 below. Message thread only.
+class StereometerWidget : public VizWidget
+{
+public:
+    enum Mode { lissajous = 0, correlationText = 1 };
+    enum Style { dots = 0, lines = 1 };
+    enum DotMode { dotAccent = 0, dotRgb = 1, numDotModes = 6 };
+
+    explicit StereometerWidget (VisualiserTap& tap);
+
+    void refresh() override;
+    void setColorMap (int index) override;
+    void saveSettings (juce::XmlElement&) const override;
+    void loadSettings (const juce::XmlElement&) override;
+    std::unique_ptr<juce::Component> createSettingsEditor (std::function<void()> onChange) override;
+
+    void paint (juce::Graphics&) override;
+
+    void setMode (int m) noexcept { mode = m; }
+    void setStyle (int s) noexcept { style = s; }
+    void setDotMode (int d) noexcept { dotMode = d; }
+
+    int getMode() const noexcept { return mode; }
+    int getStyle() const noexcept { return style; }
+    int getDotMode() const noexcept { return dotMode; }
+    float getCorrelation() const noexcept { return correlation; }
+    int getWindowLength() const noexcept { return (int) left.size(); }
+    const std::vector<juce::Colour>& getSampleColours() const noexcept { return sampleColours; }
+
+private:
+    void computeSampleColours (int n);
+    void paintLissajous (juce::Graphics&, juce::Rectangle<float> square);
+    void paintCorrelationBar (juce::Graphics&, const StereometerAnalysis::Layout&);
+
+    VisualiserTap& tap;
+    int mode = lissajous;
+    int style = dots;
+    int dotMode = dotRgb;
+    float correlation = 0.0f;
+    BandSplitter splitter;
+    double splitterSampleRate = 0.0;
+    std::vector<juce::Colour> sampleColours;
+    std::vector<float> left, right;
+    ShadowStyle shadow { 5 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereometerWidget)
+};
