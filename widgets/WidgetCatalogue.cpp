@@ -2,7 +2,10 @@
 
 #include "widgets/WidgetServices.h"
 #include "widgets/audio/LoudnessWidget.h"
+#include "widgets/audio/OscilloscopeWidget.h"
+#include "widgets/audio/StereometerWidget.h"
 #include "widgets/audio/VuMeterWidget.h"
+#include "widgets/audio/WaveformWidget.h"
 #include "widgets/rhythm/BeatBarWidget.h"
 #include "widgets/rhythm/MetronomeStripWidget.h"
 #include "widgets/theory/ChordNameWidget.h"
@@ -64,11 +67,11 @@ const std::vector<WidgetCatalogueEntry>& getWidgetCatalogue()
         { { "beatBar",        "Beat Bar",          5, 1, 1, 1 }, buildOnMetronome<BeatBarWidget> },
         { { "spectrum",       "Spectrum",          6, 3, 3, 2 }, nullptr },
         { { "spectrogram",    "Spectrogram",       8, 4, 4, 2 }, nullptr },
-        { { "oscilloscope",   "Oscilloscope",      6, 3, 3, 2 }, nullptr },
-        { { "waveform",       "Waveform",          8, 2, 4, 1 }, nullptr },
+        { { "oscilloscope",   "Oscilloscope",      6, 3, 3, 2 }, buildOnTap<OscilloscopeWidget> },
+        { { "waveform",       "Waveform",          8, 2, 4, 1 }, buildOnTap<WaveformWidget> },
         { { "vuMeter",        "VU Meter",          2, 4, 1, 2 }, buildOnTap<VuMeterWidget> },
         { { "loudness",       "Loudness",          3, 3, 2, 2 }, buildOnTap<LoudnessWidget> },
-        { { "stereometer",    "Stereometer",       4, 4, 2, 2 }, nullptr },
+        { { "stereometer",    "Stereometer",       4, 4, 2, 2 }, buildOnTap<StereometerWidget> },
     };
 
     return catalogue;

@@ -4,7 +4,10 @@
 #include "widgets/WidgetCatalogue.h"
 #include "widgets/WidgetServices.h"
 #include "widgets/audio/LoudnessWidget.h"
+#include "widgets/audio/OscilloscopeWidget.h"
+#include "widgets/audio/StereometerWidget.h"
 #include "widgets/audio/VuMeterWidget.h"
+#include "widgets/audio/WaveformWidget.h"
 #include "widgets/rhythm/BeatBarWidget.h"
 #include "widgets/rhythm/MetronomeStripWidget.h"
 #include "widgets/theory/ChordNameWidget.h"
@@ -56,6 +59,9 @@ namespace
             { "beatBar", isA<BeatBarWidget> },
             { "vuMeter", isA<VuMeterWidget> },
             { "loudness", isA<LoudnessWidget> },
+            { "stereometer", isA<StereometerWidget> },
+            { "oscilloscope", isA<OscilloscopeWidget> },
+            { "waveform", isA<WaveformWidget> },
         };
         return classes;
     }

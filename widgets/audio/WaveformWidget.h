@@ -1,7 +1,7 @@
 #pragma once
 
 #include "canvas/VizWidget.h"
-#include "engine/taps/VisualiserTap.h"
+#include "widgets/WidgetServices.h"
 #include "ui/Glow.h"
 #include "widgets/audio/BandSplitter.h"
 #include "widgets/audio/WaveformColumns.h"
