@@ -6,6 +6,9 @@
 #include "engine/PluginProcessor.h"
 #include "layouts/LayoutFiles.h"
 
+#include <cmath>
+#include <functional>
+
 namespace
 {
     constexpr double frameBudgetMs = 16.0;
@@ -25,7 +28,7 @@ namespace
 {
     // Ticks and paints the editor as its window would, and reports the time of one frame.
     void measureFrames (benchmark::State& state, AudioPluginAudioProcessor& processor,
-                        AudioPluginAudioProcessorEditor& editor)
+                        AudioPluginAudioProcessorEditor& editor, const std::function<void()>& beforeFrame = {})
     {
         holdChord (processor);
         editor.timerCallback();
@@ -36,6 +39,9 @@ namespace
 
         for (auto _ : state)
         {
+            if (beforeFrame)
+                beforeFrame();
+
             editor.timerCallback();
             juce::Graphics g (image);
             editor.paintEntireComponent (g, false);
@@ -77,3 +83,38 @@ static void BM_EditorFrameTeachingLayout (benchmark::State& state)
     processor.releaseResources();
 }
 BENCHMARK (BM_EditorFrameTeachingLayout)->Unit (benchmark::kMillisecond);
+
+// The factory meter layout (keyboard, spectrum, oscilloscope, spectrogram, stereometer) with a
+// frame's worth of a sine written to the tap before every tick, as while the program plays.
+static void BM_EditorFrameMeterLayout (benchmark::State& state)
+{
+    AudioPluginAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.visualiserTap.setSampleRate (48000.0);
+    AudioPluginAudioProcessorEditor editor (processor);
+    seedFactoryPresets();
+
+    if (auto* canvas = editor.getCanvas())
+        canvas->loadPreset ("Meter Layout");
+
+    constexpr int frameSamples = 800; // 1/60 s at 48 kHz
+    juce::AudioBuffer<float> audio (2, frameSamples);
+    double phase = 0.0;
+
+    const auto writeFrameOfAudio = [&]
+    {
+        for (int i = 0; i < frameSamples; ++i)
+        {
+            const auto v = (float) (0.5 * std::sin (phase));
+            audio.setSample (0, i, v);
+            audio.setSample (1, i, 0.8f * v);
+            phase += juce::MathConstants<double>::twoPi * 440.0 / 48000.0;
+        }
+
+        processor.visualiserTap.write (audio, frameSamples);
+    };
+
+    measureFrames (state, processor, editor, writeFrameOfAudio);
+    processor.releaseResources();
+}
+BENCHMARK (BM_EditorFrameMeterLayout)->Unit (benchmark::kMillisecond);
