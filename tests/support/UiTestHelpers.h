@@ -107,6 +107,17 @@ namespace uitest
 
 namespace uitest
 {
+    // The nth direct child of that type (counting from 0), or null.
+    template <typename T>
+    T* findChild (juce::Component& parent, int nth = 0)
+    {
+        for (auto* child : parent.getChildren())
+            if (auto* t = dynamic_cast<T*> (child))
+                if (nth-- == 0)
+                    return t;
+        return nullptr;
+    }
+
     // Sends a mouse release at (x, y) in the component's own coordinates.
     inline void releaseAt (juce::Component& c, float x, float y)
     {

@@ -36,16 +36,6 @@ namespace
             return false;
         }
 
-        template <typename T>
-        static T* findChild (juce::Component& parent, int nth = 0)
-        {
-            for (auto* child : parent.getChildren())
-                if (auto* t = dynamic_cast<T*> (child))
-                    if (nth-- == 0)
-                        return t;
-            return nullptr;
-        }
-
         uitest::LookReset lookReset;
         MetronomeSettings settings;
         BeatBarWidget widget { settings };
@@ -246,9 +236,9 @@ TEST_F (BeatBarWidgetTest, SettingsEditorStartsFromTheWidgetAndWritesIntoIt)
     EXPECT_EQ (editor->getWidth(), 236);
     EXPECT_EQ (editor->getHeight(), 110);
 
-    auto* combo = findChild<juce::ComboBox> (*editor);
-    auto* bpm = findChild<ToggleSwitch> (*editor, 0);
-    auto* bar = findChild<ToggleSwitch> (*editor, 1);
+    auto* combo = uitest::findChild<juce::ComboBox> (*editor);
+    auto* bpm = uitest::findChild<ToggleSwitch> (*editor, 0);
+    auto* bar = uitest::findChild<ToggleSwitch> (*editor, 1);
     ASSERT_TRUE (combo != nullptr && bpm != nullptr && bar != nullptr);
     EXPECT_EQ (combo->getSelectedId(), 2);
     EXPECT_TRUE (bpm->isOn());
@@ -272,7 +262,7 @@ TEST_F (BeatBarWidgetTest, SettingsEditorStartsFromTheWidgetAndWritesIntoIt)
 
     // An editor without a callback still writes.
     auto quiet = widget.createSettingsEditor ({});
-    findChild<juce::ComboBox> (*quiet)->setSelectedId (2, juce::sendNotificationSync);
+    uitest::findChild<juce::ComboBox> (*quiet)->setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (widget.getStyle(), 1);
 }
 

@@ -48,16 +48,6 @@ namespace
             return notes;
         }
 
-        template <typename T>
-        static T* findChild (juce::Component& parent, int nth = 0)
-        {
-            for (auto* child : parent.getChildren())
-                if (auto* t = dynamic_cast<T*> (child))
-                    if (nth-- == 0)
-                        return t;
-            return nullptr;
-        }
-
         uitest::LookReset lookReset;
         FakeMidiInputDevices devices;
         ScopedWidgetMidiInputDevices useDevices { devices };
@@ -325,11 +315,11 @@ TEST_F (PadGridWidgetTest, SettingsEditorStartsFromTheWidgetAndWritesIntoIt)
     EXPECT_EQ (editor->getWidth(), 236);
     EXPECT_EQ (editor->getHeight(), 122);
 
-    auto* cols = findChild<juce::ComboBox> (*editor, 0);
-    auto* rows = findChild<juce::ComboBox> (*editor, 1);
-    auto* base = findChild<juce::ComboBox> (*editor, 2);
-    auto* colour = findChild<juce::ComboBox> (*editor, 3);
-    auto* labels = findChild<juce::ComboBox> (*editor, 4);
+    auto* cols = uitest::findChild<juce::ComboBox> (*editor, 0);
+    auto* rows = uitest::findChild<juce::ComboBox> (*editor, 1);
+    auto* base = uitest::findChild<juce::ComboBox> (*editor, 2);
+    auto* colour = uitest::findChild<juce::ComboBox> (*editor, 3);
+    auto* labels = uitest::findChild<juce::ComboBox> (*editor, 4);
     ASSERT_TRUE (cols && rows && base && colour && labels);
     EXPECT_EQ (cols->getSelectedId(), 4);
     EXPECT_EQ (rows->getSelectedId(), 4);
