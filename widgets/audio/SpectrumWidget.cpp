@@ -42,6 +42,15 @@ namespace
         path.lineTo (points.back());
         return path;
     }
+
+    // One point per pixel column: a bin that lands within 1 px of the last point merges into it.
+    void addPoint (std::vector<juce::Point<float>>& points, float x, float y)
+    {
+        if (points.empty() || x >= points.back().x + 1.0f)
+            points.push_back ({ x, y });
+        else
+            points.back().y = juce::jmin (points.back().y, y); // the louder of the merged bins
+    }
 }
 
 SpectrumWidget::SpectrumWidget (VisualiserTap& t)
@@ -183,14 +192,6 @@ std::unique_ptr<juce::Component> SpectrumWidget::createSettingsEditor (std::func
 }
 
 //==============================================================================
-void SpectrumWidget::addPoint (std::vector<juce::Point<float>>& points, float x, float y)
-{
-    if (points.empty() || x >= points.back().x + 1.0f)
-        points.push_back ({ x, y });
-    else
-        points.back().y = juce::jmin (points.back().y, y); // the louder of the merged bins
-}
-
 juce::ColourGradient SpectrumWidget::makeGradient (juce::Rectangle<float> plot, float alpha) const
 {
     juce::ColourGradient gradient (getColorMapColour (colorMap, 0.0f).withAlpha (alpha), plot.getX(), 0.0f,

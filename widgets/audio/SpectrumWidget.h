@@ -48,7 +48,6 @@ public:
     int getColorMap() const noexcept { return colorMap; }
 
 private:
-    void addPoint (std::vector<juce::Point<float>>& points, float x, float y);
     juce::ColourGradient makeGradient (juce::Rectangle<float> plot, float alpha) const;
 
     VisualiserTap& tap;
