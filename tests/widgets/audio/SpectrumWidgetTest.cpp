@@ -251,7 +251,7 @@ TEST_F (SpectrumWidgetTest, SettingsEditorOpensOnTheWidgetsValuesAndWritesBack)
     EXPECT_EQ (widget.getColorMap(), 0);
     EXPECT_EQ (changes, 1);
 
-    // A layout order outside the table opens on "1024"; a scale outside opens on nothing.
+    // A layout order outside the table (16384) opens on "1024".
     juce::XmlElement e ("Widget");
     e.setAttribute ("autoFFT", "0");
     e.setAttribute ("fftOrder", "14");
