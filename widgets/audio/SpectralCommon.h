@@ -6,6 +6,10 @@
 
 #include <cmath>
 
+#if JUCE_DSP_USE_SHARED_FFTW && JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 // What the spectrum and the spectrogram share: their level floor and the way they read their
 // layout attributes.
 namespace SpectralCommon
@@ -20,6 +24,16 @@ namespace SpectralCommon
             return floorDb;
 
         return juce::jmax (floorDb, (float) (20.0 * std::log10 (amplitude)));
+    }
+
+    // JUCE opens FFTW for each FFT object and closes it with the object; when the last one goes,
+    // the library unloads and its planner's caches are lost for good. One handle held for the
+    // process keeps it loaded, so a new size or a new widget reuses them. Call before making an FFT.
+    inline void keepFftEngineLoaded()
+    {
+       #if JUCE_DSP_USE_SHARED_FFTW && JUCE_LINUX
+        [[maybe_unused]] static void* const handle = ::dlopen ("libfftw3f.so", RTLD_NOW);
+       #endif
     }
 
     // An absent attribute keeps the current value; one that is not a number gives the default

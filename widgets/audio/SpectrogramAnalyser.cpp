@@ -33,6 +33,7 @@ void SpectrogramAnalyser::setOrder (int newOrder)
 
     order = newOrder;
     const auto n = 1 << order;
+    SpectralCommon::keepFftEngineLoaded();
     fft = std::make_unique<juce::dsp::FFT> (order);
 
     // Periodic Hann, not normalised: a full-scale sine on it reads -6 dB.

@@ -11,6 +11,7 @@ void SpectrumAnalyser::setOrder (int newOrder)
 
     order = newOrder;
     size = 1 << order;
+    SpectralCommon::keepFftEngineLoaded();
     fft = std::make_unique<juce::dsp::FFT> (order);
     // Normalised to sum N, so that a full-scale sine on a bin centre reads 0 dBFS.
     window = std::make_unique<juce::dsp::WindowingFunction<float>> ((size_t) size,
