@@ -9,7 +9,7 @@ PACKAGES=(
     juce-modules-source
     libasound2-dev libjack-jackd2-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libx11-dev libxext-dev libxcomposite-dev libxdamage-dev libxfixes-dev libfreetype-dev libgl-dev
-    libflac-dev libvorbis-dev libogg-dev libcurl4-openssl-dev
+    libflac-dev libvorbis-dev libogg-dev libcurl4-openssl-dev libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libpugixml-dev clang libclang-rt-14-dev
     xvfb xauth jackd2 imagemagick xdotool x11-utils

@@ -1,0 +1,309 @@
+#include "widgets/audio/SpectrumWidget.h"
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/TapSignalFeeder.h"
+#include "tests/support/UiTestHelpers.h"
+#include "tests/support/WidgetPaintChecks.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+
+    struct SpectrumWidgetTest : uitest::ThemedTest<WidgetTest::testAccent>
+    {
+        VisualiserTap tap;
+        SpectrumWidget widget { tap };
+
+        void SetUp() override
+        {
+            ThemedTest::SetUp();
+            tap.setSampleRate (rate);
+            widget.setSize (400, 200);
+        }
+
+        float smoothedAt (int bin) const { return widget.getAnalyser().getSmoothedDb()[(size_t) bin]; }
+        float levelAt (int bin) const { return widget.getAnalyser().getLevelDb()[(size_t) bin]; }
+    };
+}
+
+//==============================================================================
+TEST (SpectrumAnalysis, NoteNamesRoundToTheNearestNoteAndCountOctavesDownwards)
+{
+    struct Case { double frequency; const char* name; };
+    const Case cases[] {
+        { 440.0, "A4" }, { 261.6, "C4" }, { 466.2, "A#4" }, { 27.5, "A0" },
+        { 16.35, "C0" }, { 8.176, "C-1" },
+        { 7.72, "B-2" },   // MIDI note -1: below C-1 the octave is counted downwards, not towards 0
+        { 4.09, "C-2" },   // MIDI note -12
+        { 0.0, "" }, { -440.0, "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (noteNameForFrequency (c.frequency), juce::String (c.name)) << c.frequency;
+}
+
+TEST (SpectrumAnalysis, FrequencyAxisFromTwentyHertzToTheTopOnEachScale)
+{
+    using S = SpectrumWidget;
+    const auto logMid = std::sqrt (20.0 * 20000.0);
+    const auto mel = [] (double f) { return 2595.0 * std::log10 (1.0 + f / 700.0); };
+
+    struct Case { double f, sr; int scale; float x; };
+    const Case cases[] {
+        { 20.0, 48000.0, S::scaleLog, 0.0f }, { 5.0, 48000.0, S::scaleLog, 0.0f },
+        { 20000.0, 48000.0, S::scaleLog, 1000.0f }, { 24000.0, 48000.0, S::scaleLog, 1000.0f },
+        { logMid, 48000.0, S::scaleLog, 500.0f },
+        { logMid, 48000.0, 5, 500.0f },                           // an unknown scale is logarithmic
+        { 10010.0, 48000.0, S::scaleLinear, 500.0f },
+        { 700.0 * (std::pow (10.0, (mel (20.0) + mel (20000.0)) / 2.0 / 2595.0) - 1.0), 48000.0, S::scaleMel, 500.0f },
+        { 8000.0, 16000.0, S::scaleLog, 1000.0f },                // the axis ends at half the rate
+        { 4000.0, 16000.0, S::scaleLinear, 1000.0f * (3980.0f / 7980.0f) },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (S::frequencyToX (c.f, c.sr, 1000.0, c.scale), c.x, 0.01f) << c.f << " Hz, scale " << c.scale;
+
+    EXPECT_DOUBLE_EQ (S::topFrequency (44100.0), 20000.0);
+    EXPECT_DOUBLE_EQ (S::topFrequency (30.0), 21.0);
+    EXPECT_FLOAT_EQ (S::frequencyToX (1000.0, 30.0, 100.0, S::scaleLog), 100.0f); // a tiny rate gives no division by zero
+}
+
+//==============================================================================
+TEST_F (SpectrumWidgetTest, AFullScaleSineOnABinCentreReadsZeroAndQuieterOnesTheirLevel)
+{
+    const int n = widget.getAnalyser().getSize();
+    ASSERT_EQ (n, 2048);
+
+    struct Case { int bin; float amplitude; float expectedDb; };
+    const Case cases[] { { 64, 1.0f, 0.0f }, { 64, 0.1f, -20.0f }, { 64, 0.01f, -40.0f },
+                         { 300, 1.0f, 0.0f }, { 10, 0.1f, -20.0f } };
+
+    for (const auto& c : cases)
+    {
+        TapSignals::writeSine (tap, rate, TapSignals::binCentre (c.bin, n, rate), c.amplitude);
+        widget.refresh();
+        EXPECT_NEAR (levelAt (c.bin), c.expectedDb, 0.1f) << "bin " << c.bin << " amplitude " << c.amplitude;
+        EXPECT_LT (levelAt (c.bin + 4), c.expectedDb - 30.0f) << "leakage far from the sine";
+    }
+}
+
+TEST_F (SpectrumWidgetTest, SilenceSinksTheCurveAndThePeakLineAtTheirRatesToTheFloor)
+{
+    const int bin = 64;
+    TapSignals::writeSine (tap, rate, TapSignals::binCentre (bin, 2048, rate), 1.0f);
+    widget.refresh();
+    ASSERT_NEAR (smoothedAt (bin), 0.0f, 0.1f);
+    const auto peakBefore = widget.getAnalyser().getPeakDb()[(size_t) bin];
+
+    TapSignals::writeSilence (tap);
+    widget.refresh();
+    EXPECT_NEAR (smoothedAt (bin), -0.6f, 0.11f);
+    EXPECT_NEAR (widget.getAnalyser().getPeakDb()[(size_t) bin], peakBefore - 0.08f, 0.001f);
+
+    // About 2.4 s at 62.5 frames per second takes the curve from 0 dB off the -90 dB bottom.
+    int framesToLeave = 1;
+    while (smoothedAt (bin) > SpectrumWidget::bottomDb && framesToLeave < 1000)
+    {
+        widget.refresh();
+        ++framesToLeave;
+    }
+    EXPECT_NEAR (framesToLeave, 150, 1);
+
+    // The peak line falls slowly but never below the curve; the readout has gone by now.
+    for (int i = 0; i < 2000; ++i)
+        widget.refresh();
+
+    for (int k = 0; k < 1024; ++k)
+    {
+        ASSERT_EQ (smoothedAt (k), -100.0f) << k;
+        ASSERT_GE (widget.getAnalyser().getPeakDb()[(size_t) k], smoothedAt (k)) << k;
+    }
+    EXPECT_TRUE (widget.getNoteReadout().isEmpty());
+}
+
+TEST_F (SpectrumWidgetTest, TheReadoutNamesTheStrongestDrawnBinAndVanishesBelowItsThreshold)
+{
+    TapSignals::writeSine (tap, rate, 440.0, 0.5f);
+    widget.refresh();
+    EXPECT_TRUE (widget.getNoteReadout().startsWith ("A4  ")) << widget.getNoteReadout();
+    EXPECT_TRUE (widget.getNoteReadout().endsWith (" Hz"));
+
+    // A strong DC offset leaks into the sub-20 Hz bins; they are not drawn, so they name no note.
+    juce::XmlElement e ("Widget");
+    e.setAttribute ("autoFFT", false);
+    e.setAttribute ("fftOrder", 13);
+    widget.loadSettings (e);
+    TapSignals::writeSine (tap, rate, 1000.0, 0.05f, 0.5f);
+    widget.refresh();
+    const auto bin = widget.findStrongestBin();
+    EXPECT_NEAR (bin * rate / 8192.0, 1000.0, rate / 8192.0);
+    EXPECT_TRUE (widget.getNoteReadout().startsWith ("B5  ")) << widget.getNoteReadout();
+
+    // Just above -82 dB the readout shows, just below it is gone.
+    widget.loadSettings (juce::XmlElement ("Widget"));
+    for (const auto& [amplitude, shows] : { std::pair { 0.000085f, true }, std::pair { 0.000075f, false } })
+    {
+        SpectrumWidget fresh (tap);
+        fresh.setSize (400, 200);
+        TapSignals::writeSine (tap, rate, TapSignals::binCentre (40, 2048, rate), amplitude);
+        fresh.refresh();
+        EXPECT_EQ (fresh.getNoteReadout().isNotEmpty(), shows) << amplitude;
+    }
+}
+
+TEST_F (SpectrumWidgetTest, AutoSizeFollowsTheWidthAndAChosenSizeStays)
+{
+    struct Case { int width; int size; };
+    for (const auto& c : { Case { 901, 8192 }, Case { 900, 4096 }, Case { 451, 4096 }, Case { 450, 2048 }, Case { 1, 2048 } })
+    {
+        widget.setSize (c.width, 200);
+        widget.refresh();
+        EXPECT_EQ (widget.getAnalyser().getSize(), c.size) << c.width;
+    }
+
+    auto editor = widget.createSettingsEditor ({});
+    auto boxes = TapSignals::comboBoxesOf (*editor);
+    ASSERT_EQ (boxes.size(), 3u);
+    boxes[0]->setSelectedId (5, juce::sendNotificationSync); // "8192"
+    EXPECT_EQ (widget.getAnalyser().getSize(), 8192);
+    widget.setSize (200, 200);
+    widget.refresh();
+    EXPECT_EQ (widget.getAnalyser().getSize(), 8192);
+
+    // "Auto" keeps the current size until the next frame.
+    boxes[0]->setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (widget.getAnalyser().getSize(), 8192);
+    widget.refresh();
+    EXPECT_EQ (widget.getAnalyser().getSize(), 2048);
+}
+
+//==============================================================================
+TEST_F (SpectrumWidgetTest, SettingsRoundTripAndLayoutValuesAreClamped)
+{
+    widget.setColorMap (3);
+    auto editor = widget.createSettingsEditor ({});
+    auto boxes = TapSignals::comboBoxesOf (*editor);
+    boxes[0]->setSelectedId (4, juce::sendNotificationSync); // "4096"
+    boxes[2]->setSelectedId (2, juce::sendNotificationSync); // "Mel"
+    TapSignals::firstToggleOf (*editor)->setToggleState (false, juce::sendNotificationSync);
+
+    juce::XmlElement saved ("Widget");
+    widget.saveSettings (saved);
+    EXPECT_EQ (saved.getStringAttribute ("autoFFT"), "0");
+    EXPECT_EQ (saved.getStringAttribute ("fftOrder"), "12");
+    EXPECT_EQ (saved.getStringAttribute ("scale"), "1");
+    EXPECT_EQ (saved.getStringAttribute ("showNote"), "0");
+    EXPECT_EQ (saved.getStringAttribute ("colorMap"), "3");
+    EXPECT_EQ (saved.getAttributeName (0), "autoFFT");
+    EXPECT_EQ (saved.getAttributeName (4), "colorMap");
+
+    VisualiserTap otherTap;
+    SpectrumWidget copy (otherTap);
+    copy.loadSettings (saved);
+    EXPECT_FALSE (copy.isAutoFFT());
+    EXPECT_EQ (copy.getAnalyser().getOrder(), 12);
+    EXPECT_EQ (copy.getScale(), 1);
+    EXPECT_FALSE (copy.isShowingNote());
+    EXPECT_EQ (copy.getColorMap(), 3);
+
+    // An empty element keeps every value.
+    copy.loadSettings (juce::XmlElement ("Widget"));
+    EXPECT_EQ (copy.getAnalyser().getOrder(), 12);
+    EXPECT_EQ (copy.getColorMap(), 3);
+
+    // Out of range is clamped, text that is no number gives the default; both are logged.
+    struct Case { const char* key; const char* text; int order, scale, colorMap; bool logged; };
+    const Case cases[] {
+        { "fftOrder", "14", 14, 1, 3, false }, { "fftOrder", "9", 10, 1, 3, true }, { "fftOrder", "abc", 11, 1, 3, true },
+        { "scale", "5", 12, 2, 3, true }, { "scale", "-1", 12, 0, 3, true },
+        { "colorMap", "abc", 12, 1, 1, true }, { "colorMap", "99", 12, 1, 4, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SpectrumWidget w (otherTap);
+        w.loadSettings (saved);
+        juce::XmlElement e ("Widget");
+        e.setAttribute (c.key, c.text);
+        ScopedCapturingLogger log;
+        w.loadSettings (e);
+        EXPECT_EQ (w.getAnalyser().getOrder(), c.order) << c.key << "=" << c.text;
+        EXPECT_EQ (w.getScale(), c.scale) << c.key << "=" << c.text;
+        EXPECT_EQ (w.getColorMap(), c.colorMap) << c.key << "=" << c.text;
+        EXPECT_EQ (log.contains (c.key), c.logged) << c.key << "=" << c.text;
+    }
+}
+
+TEST_F (SpectrumWidgetTest, SettingsEditorOpensOnTheWidgetsValuesAndWritesBack)
+{
+    int changes = 0;
+    auto editor = widget.createSettingsEditor ([&] { ++changes; });
+    EXPECT_EQ (editor->getBounds().getWidth(), 220);
+    EXPECT_EQ (editor->getHeight(), 128);
+    auto boxes = TapSignals::comboBoxesOf (*editor);
+    EXPECT_EQ (boxes[0]->getSelectedItemIndex(), 0); // "Auto"
+    EXPECT_EQ (boxes[1]->getSelectedItemIndex(), 1); // Magma
+    EXPECT_EQ (boxes[2]->getSelectedItemIndex(), 0); // Log
+    EXPECT_TRUE (TapSignals::firstToggleOf (*editor)->getToggleState());
+
+    boxes[1]->setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (widget.getColorMap(), 0);
+    EXPECT_EQ (changes, 1);
+
+    // A layout order outside the table (16384) opens on "1024".
+    juce::XmlElement e ("Widget");
+    e.setAttribute ("autoFFT", "0");
+    e.setAttribute ("fftOrder", "14");
+    widget.loadSettings (e);
+    EXPECT_EQ (widget.getAnalyser().getSize(), 16384);
+    auto second = widget.createSettingsEditor ({});
+    EXPECT_EQ (TapSignals::comboBoxesOf (*second)[0]->getSelectedItemIndex(), 1);
+
+    // The global map reaches the widget as it is.
+    widget.setColorMap (1);
+    EXPECT_EQ (widget.getColorMap(), 1);
+}
+
+//==============================================================================
+TEST_F (SpectrumWidgetTest, PaintsASineAndSilenceInBothThemesWithinItsBounds)
+{
+    for (const auto& theme : WidgetTest::bothThemes)
+    {
+        applyTheme (theme.mode, juce::Colour (WidgetTest::testAccent));
+
+        for (const auto& [w, h] : { std::pair { 320, 160 }, std::pair { 960, 320 }, std::pair { 10, 10 }, std::pair { 1, 1 } })
+        {
+            for (const bool sine : { true, false })
+            {
+                SpectrumWidget spectrum (tap);
+                spectrum.setSize (w, h);
+                if (sine)
+                    TapSignals::writeSine (tap, rate, 440.0, 0.5f);
+                else
+                    TapSignals::writeSilence (tap);
+                spectrum.refresh();
+
+                const auto image = WidgetTest::renderWithMargin (spectrum, w, h);
+                EXPECT_FALSE (WidgetTest::hasInkOutside (image, w, h)) << w << "x" << h;
+
+                const auto name = juce::String ("spectrum-") + theme.name + "-" + juce::String (w) + "x"
+                                  + juce::String (h) + (sine ? "-sine" : "-silence");
+                if (w > 10)
+                    WidgetTest::saveArtifact (image, name);
+
+                if (w == 320 && sine)
+                {
+                    // Under the curve at 440 Hz the fill shows; at 15 kHz, as high up, only the plate.
+                    const auto plotWidth = (double) w - 6.0;
+                    const auto plotHeight = (float) h - 6.0f;
+                    const auto yAt = [&] (float db)
+                    { return WidgetTest::paintMargin + juce::roundToInt (3.0f + plotHeight * (-db / 90.0f)); };
+                    const auto xAt = [&] (double f)
+                    { return WidgetTest::paintMargin + juce::roundToInt (3.0f + SpectrumWidget::frequencyToX (f, rate, plotWidth, 0)); };
+                    EXPECT_NE (image.getPixelAt (xAt (440.0), yAt (-30.0f)), image.getPixelAt (xAt (15000.0), yAt (-30.0f)));
+                }
+            }
+        }
+    }
+}

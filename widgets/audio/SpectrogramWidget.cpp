@@ -1,0 +1,241 @@
+#include "widgets/audio/SpectrogramWidget.h"
+
+#include "ui/ColourMaps.h"
+#include "ui/ThemePalette.h"
+#include "widgets/audio/AudioWidgetDrawing.h"
+#include "widgets/audio/SettingsStack.h"
+#include "widgets/audio/SpectralCommon.h"
+
+namespace
+{
+    namespace Keys
+    {
+        constexpr const char* reassign = "reassign";
+        constexpr const char* smoothAlpha = "smoothAlpha";
+        constexpr const char* autoFft = "autoFft";
+        constexpr const char* fftOrder = "fftOrder";
+        constexpr const char* tilt = "tilt";
+        constexpr const char* colorMap = "colorMap";
+    }
+
+    const std::vector<float>& smoothingTable()
+    {
+        static const std::vector<float> table { 1.0f, 0.75f, 0.5f };
+        return table;
+    }
+
+    const std::vector<int>& orderTable()
+    {
+        static const std::vector<int> table { 10, 11, 12, 13, 14 };
+        return table;
+    }
+
+    const std::vector<int>& tiltTable()
+    {
+        static const std::vector<int> table { 0, 3, 6 };
+        return table;
+    }
+
+    // The value of a chosen row, the last one for a row past the end.
+    template <typename Value>
+    Value valueOfRow (const std::vector<Value>& table, int row)
+    {
+        return table[(size_t) juce::jlimit (0, (int) table.size() - 1, row)];
+    }
+}
+
+SpectrogramWidget::SpectrogramWidget (VisualiserTap& t)
+    : tap (t)
+{
+}
+
+int SpectrogramWidget::autoOrderForHeight (int height)
+{
+    return height >= 420 ? 13 : height >= 240 ? 12 : 11;
+}
+
+void SpectrogramWidget::setFftOrder (int order)
+{
+    analyser.setOrder (order);
+}
+
+//==============================================================================
+void SpectrogramWidget::resized()
+{
+    const auto w = juce::jmax (getWidth(), minImageSide);
+    const auto h = juce::jmax (getHeight(), minImageSide);
+    juce::Image resizedImage (juce::Image::RGB, w, h, true);
+
+    if (imageReady && image.isValid())
+    {
+        // The old picture in time order, oldest first, stretched to the new size.
+        const auto oldWidth = image.getWidth();
+        const auto oldHeight = image.getHeight();
+        const auto split = juce::jlimit (0, w, juce::roundToInt ((double) (oldWidth - writeColumn) / oldWidth * w));
+        juce::Graphics g (resizedImage);
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        if (split > 0)
+            g.drawImage (image, 0, 0, split, h, writeColumn, 0, oldWidth - writeColumn, oldHeight);
+        if (writeColumn > 0 && split < w)
+            g.drawImage (image, split, 0, w - split, h, 0, 0, writeColumn, oldHeight);
+    }
+
+    image = resizedImage;
+    writeColumn = 0;
+    imageReady = true;
+
+    if (autoFft)
+        fftOrder = autoOrderForHeight (h);
+    setFftOrder (fftOrder);
+}
+
+void SpectrogramWidget::refresh()
+{
+    if (! imageReady || ! image.isValid() || ! analyser.isReady())
+        return;
+
+    tap.readLatestWithMid (left, right, mid, analyser.getSize());
+    column.resize ((size_t) image.getHeight());
+    analyser.analyse (mid.data(), tap.getSampleRate(), { reassign, smoothAlpha, tilt }, column);
+
+    updateColourTable();
+    writeNewColumn();
+    repaint();
+}
+
+void SpectrogramWidget::updateColourTable()
+{
+    if (colourLut.size() == 256 && lutMap == colorMap && lutAccent == ThemePalette::accent
+        && lutBackground == ThemePalette::background)
+        return;
+
+    colourLut.resize (256);
+    for (int i = 0; i < 256; ++i)
+        colourLut[(size_t) i] = getColorMapColour (colorMap, std::pow ((float) i / 255.0f, 1.25f));
+
+    lutMap = colorMap;
+    lutAccent = ThemePalette::accent;
+    lutBackground = ThemePalette::background;
+}
+
+void SpectrogramWidget::writeNewColumn()
+{
+    {
+        juce::Image::BitmapData pixels (image, writeColumn, 0, 1, image.getHeight(), juce::Image::BitmapData::writeOnly);
+        for (int r = 0; r < image.getHeight(); ++r)
+            pixels.setPixelColour (0, r, colourLut[(size_t) spectrogramColourIndex (column[(size_t) r])].withAlpha (1.0f));
+    }
+
+    writeColumn = (writeColumn + 1) % image.getWidth();
+}
+
+void SpectrogramWidget::paint (juce::Graphics& g)
+{
+    if (! imageReady || ! image.isValid())
+    {
+        g.fillAll (juce::Colour (emptyColour));
+        return;
+    }
+
+    // Oldest column at the left, the newest at the right edge; the image is never below 4 × 4,
+    // so a smaller widget shows only its corner of it.
+    g.reduceClipRegion (getLocalBounds());
+    const auto w = image.getWidth(), h = image.getHeight();
+    g.drawImage (image, 0, 0, w - writeColumn, h, writeColumn, 0, w - writeColumn, h);
+    if (writeColumn > 0)
+        g.drawImage (image, w - writeColumn, 0, writeColumn, h, 0, 0, writeColumn, h);
+}
+
+//==============================================================================
+void SpectrogramWidget::setColorMap (int index)
+{
+    colorMap = index;
+    repaint();
+}
+
+void SpectrogramWidget::saveSettings (juce::XmlElement& e) const
+{
+    e.setAttribute (Keys::reassign, reassign);
+    e.setAttribute (Keys::smoothAlpha, (double) smoothAlpha);
+    e.setAttribute (Keys::autoFft, autoFft);
+    e.setAttribute (Keys::fftOrder, analyser.getOrder());
+    e.setAttribute (Keys::tilt, (double) tilt);
+    e.setAttribute (Keys::colorMap, colorMap);
+}
+
+void SpectrogramWidget::loadSettings (const juce::XmlElement& e)
+{
+    reassign = e.getBoolAttribute (Keys::reassign, reassign);
+    // A smoothing or tilt that is no finite number would turn every level into NaN, so it gives the default.
+    smoothAlpha = SpectralCommon::readFloat (e, Keys::smoothAlpha, smoothAlpha, defaultSmoothAlpha, 0.0f, 1.0f);
+    autoFft = e.getBoolAttribute (Keys::autoFft, autoFft);
+
+    if (! autoFft)
+    {
+        fftOrder = SpectralCommon::readInt (e, Keys::fftOrder, fftOrder, defaultOrder,
+                                            SpectrogramAnalyser::minOrder, SpectrogramAnalyser::maxOrder);
+        setFftOrder (fftOrder);
+    }
+
+    tilt = SpectralCommon::readFloat (e, Keys::tilt, tilt, defaultTilt, 0.0f, maxTilt);
+    colorMap = SpectralCommon::readInt (e, Keys::colorMap, colorMap, defaultColorMap, 0, numColorMaps - 1);
+}
+
+std::unique_ptr<juce::Component> SpectrogramWidget::createSettingsEditor (std::function<void()> onChange)
+{
+    auto stack = std::make_unique<SettingsStack>();
+    auto changed = [onChange] { if (onChange) onChange(); };
+
+    stack->addChoiceRow ("Detail", { "Smooth", "Sharp" }, reassign ? 1 : 0, [this, changed] (int row)
+    {
+        reassign = row == 1;
+        changed();
+    });
+
+    int smoothingRow = 1;
+    for (size_t i = 0; i < smoothingTable().size(); ++i)
+        if (std::abs (smoothingTable()[i] - smoothAlpha) <= 0.01f)
+        {
+            smoothingRow = (int) i;
+            break;
+        }
+
+    stack->addChoiceRow ("Smoothing", { "Off", "Light", "Medium" }, smoothingRow, [this, changed] (int row)
+    {
+        smoothAlpha = valueOfRow (smoothingTable(), row);
+        changed();
+    });
+
+    const auto sizeRow = autoFft ? 0 : AudioWidgetDrawing::findOptionRow (orderTable(), analyser.getOrder(), 1, 1);
+    stack->addChoiceRow ("FFT size", { "Auto", "1024", "2048", "4096", "8192", "16384" }, sizeRow,
+                         [this, changed] (int row)
+    {
+        if (row <= 0)
+        {
+            autoFft = true;
+            resized(); // the order follows the height at once
+        }
+        else
+        {
+            autoFft = false;
+            fftOrder = valueOfRow (orderTable(), row - 1);
+            setFftOrder (fftOrder);
+        }
+        changed();
+    });
+
+    stack->addChoiceRow ("Color map", getColorMapNames(), colorMap, [this, changed] (int row)
+    {
+        colorMap = row;
+        changed();
+    });
+
+    stack->addChoiceRow ("Tilt", { "0 dB/oct", "3 dB/oct", "6 dB/oct" },
+                         AudioWidgetDrawing::findOptionRow (tiltTable(), (int) tilt, 0), [this, changed] (int row)
+    {
+        tilt = (float) valueOfRow (tiltTable(), row);
+        changed();
+    });
+
+    return stack;
+}

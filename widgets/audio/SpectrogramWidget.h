@@ -1,0 +1,76 @@
+#pragma once
+
+#include "canvas/VizWidget.h"
+#include "engine/taps/VisualiserTap.h"
+#include "widgets/audio/SpectrogramAnalyser.h"
+
+#include <vector>
+
+// The "spectrogram" widget: a scrolling time-frequency picture of the mix's mid signal, one new
+// pixel column per frame at the right edge, frequencies on a log axis from the top (20 kHz or
+// half the sample rate) down to 20 Hz, coloured through a 256-entry table of a colour map.
+// The picture is a ring of columns in an image of the widget's size. Message thread only.
+class SpectrogramWidget : public VizWidget
+{
+public:
+    static constexpr int defaultOrder = 12;
+    static constexpr float defaultSmoothAlpha = 0.75f;
+    static constexpr float defaultTilt = 3.0f;
+    static constexpr float maxTilt = 6.0f;
+    static constexpr int defaultColorMap = 1; // Magma
+    static constexpr int minImageSide = 4;
+    static constexpr juce::uint32 emptyColour = 0xFF0A0A0C;
+
+    explicit SpectrogramWidget (VisualiserTap& tap);
+
+    void resized() override;
+    void refresh() override;
+    void setColorMap (int index) override;
+    void saveSettings (juce::XmlElement&) const override;
+    void loadSettings (const juce::XmlElement&) override;
+    std::unique_ptr<juce::Component> createSettingsEditor (std::function<void()> onChange) override;
+    void paint (juce::Graphics&) override;
+
+    void setFftOrder (int order);
+    // The order that "Auto" chooses for an image of this height.
+    static int autoOrderForHeight (int height);
+
+    const SpectrogramAnalyser& getAnalyser() const noexcept { return analyser; }
+    const std::vector<float>& getColumn() const noexcept { return column; }
+    const juce::Image& getImage() const noexcept { return image; }
+    int getWriteColumn() const noexcept { return writeColumn; }
+    bool isImageReady() const noexcept { return imageReady; }
+    bool isReassigning() const noexcept { return reassign; }
+    float getSmoothAlpha() const noexcept { return smoothAlpha; }
+    bool isAutoFft() const noexcept { return autoFft; }
+    int getFftOrder() const noexcept { return fftOrder; }
+    int getOrderInUse() const noexcept { return analyser.getOrder(); }
+    float getTilt() const noexcept { return tilt; }
+    int getColorMap() const noexcept { return colorMap; }
+    juce::Colour getLutColour (int index) const { return colourLut[(size_t) juce::jlimit (0, 255, index)]; }
+
+private:
+    void updateColourTable();
+    void writeNewColumn();
+
+    VisualiserTap& tap;
+    SpectrogramAnalyser analyser;
+    bool reassign = false;
+    float smoothAlpha = defaultSmoothAlpha;
+    bool autoFft = true;
+    int fftOrder = defaultOrder;
+    float tilt = defaultTilt;
+    int colorMap = defaultColorMap;
+
+    std::vector<float> column;
+    std::vector<juce::Colour> colourLut;
+    int lutMap = -1;
+    juce::Colour lutAccent, lutBackground;
+
+    juce::Image image;
+    int writeColumn = 0;
+    bool imageReady = false;
+    std::vector<float> left, right, mid;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrogramWidget)
+};

@@ -1,0 +1,64 @@
+#include "widgets/audio/SpectrumAnalyser.h"
+
+#include "widgets/audio/SpectralCommon.h"
+
+void SpectrumAnalyser::setOrder (int newOrder)
+{
+    newOrder = juce::jlimit (minOrder, maxOrder, newOrder);
+
+    if (newOrder == order && fft != nullptr)
+        return;
+
+    order = newOrder;
+    size = 1 << order;
+    SpectralCommon::keepFftEngineLoaded();
+    fft = std::make_unique<juce::dsp::FFT> (order);
+    // Normalised to sum N, so that a full-scale sine on a bin centre reads 0 dBFS.
+    window = std::make_unique<juce::dsp::WindowingFunction<float>> ((size_t) size,
+                                                                    juce::dsp::WindowingFunction<float>::hann, true);
+    fftBuffer.assign ((size_t) (2 * size), 0.0f);
+    levelDb.assign ((size_t) (size / 2), SpectralCommon::floorDb);
+    smoothedDb.assign ((size_t) (size / 2), SpectralCommon::floorDb);
+    peakDb.assign ((size_t) (size / 2), SpectralCommon::floorDb);
+}
+
+void SpectrumAnalyser::processFrame (const float* samples, int count) noexcept
+{
+    if (fft == nullptr)
+        return;
+
+    std::fill (fftBuffer.begin(), fftBuffer.end(), 0.0f);
+    const auto n = juce::jlimit (0, size, count);
+    if (samples != nullptr && n > 0)
+        std::copy (samples, samples + n, fftBuffer.begin());
+
+    window->multiplyWithWindowingTable (fftBuffer.data(), (size_t) size);
+    // Only the lower half is read, so the mirrored magnitudes are not computed.
+    fft->performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
+
+    const auto scale = 2.0 / (double) size;
+
+    for (int k = 0; k < size / 2; ++k)
+    {
+        const auto level = SpectralCommon::amplitudeToDb (scale * (double) fftBuffer[(size_t) k]);
+        levelDb[(size_t) k] = level;
+
+        auto& smoothed = smoothedDb[(size_t) k];
+        smoothed = level > smoothed ? level : juce::jmax (smoothed - fallDbPerFrame, level);
+
+        auto& peak = peakDb[(size_t) k];
+        peak = level > peak ? level : juce::jmax (peak - peakFallDbPerFrame, smoothed);
+    }
+}
+
+juce::String noteNameForFrequency (double frequency)
+{
+    if (! (frequency > 0.0) || ! std::isfinite (frequency))
+        return {};
+
+    static const char* const names[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    const auto note = (int) std::round (12.0 * std::log2 (frequency / 440.0) + 69.0);
+    // Floor division: a note below MIDI note 0 belongs to the octave below, not to octave -1.
+    const auto octave = (int) std::floor ((double) note / 12.0) - 1;
+    return juce::String (names[((note % 12) + 12) % 12]) + juce::String (octave);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+#include <vector>
+
+// The spectrum widget's analysis: one Hann-windowed FFT of the newest N samples per frame, as
+// levels per bin, a curve that rises at once and falls slowly, and a slower peak-hold line.
+// The FFT, window and buffers are made once per order, never per frame.
+class SpectrumAnalyser
+{
+public:
+    static constexpr int minOrder = 10;
+    static constexpr int maxOrder = 14;
+    static constexpr float fallDbPerFrame = 0.6f;
+    static constexpr float peakFallDbPerFrame = 0.08f;
+
+    // Clamps the order to 10..14; a new order rebuilds everything and puts the curves at the floor.
+    void setOrder (int newOrder);
+
+    // Analyses up to N samples (fewer are padded with zeros).
+    void processFrame (const float* samples, int count) noexcept;
+
+    int getOrder() const noexcept { return order; }
+    int getSize() const noexcept { return size; }
+    bool isReady() const noexcept { return fft != nullptr; }
+
+    // N/2 values each, dBFS; bin k stands for k · sampleRate / N.
+    const std::vector<float>& getLevelDb() const noexcept { return levelDb; }
+    const std::vector<float>& getSmoothedDb() const noexcept { return smoothedDb; }
+    const std::vector<float>& getPeakDb() const noexcept { return peakDb; }
+
+private:
+    int order = 0;
+    int size = 0;
+    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<juce::dsp::WindowingFunction<float>> window;
+    std::vector<float> fftBuffer, levelDb, smoothedDb, peakDb;
+};
+
+// The note nearest a frequency with its octave ("A4" for 440 Hz); empty for 0 Hz or less.
+juce::String noteNameForFrequency (double frequency);

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "canvas/VizWidget.h"
+#include "engine/taps/VisualiserTap.h"
+#include "widgets/audio/SpectrumAnalyser.h"
+
+#include <vector>
+
+// The "spectrum" widget: the magnitude spectrum of the mix's mid signal as a smoothed curve with
+// a filled area and a slowly falling peak line, on a log, mel or linear frequency axis from 20 Hz
+// and a level axis from -90 to 0 dBFS, with the strongest frequency named as a note.
+// Message thread only; all analysis happens in refresh.
+class SpectrumWidget : public VizWidget
+{
+public:
+    enum Scale { scaleLog = 0, scaleMel = 1, scaleLinear = 2 };
+
+    static constexpr int defaultOrder = 11;
+    static constexpr int defaultColorMap = 1; // Magma
+    static constexpr float bottomDb = -90.0f;
+    static constexpr float noteThresholdDb = -82.0f;
+
+    explicit SpectrumWidget (VisualiserTap& tap);
+
+    void refresh() override;
+    void setColorMap (int index) override;
+    void saveSettings (juce::XmlElement&) const override;
+    void loadSettings (const juce::XmlElement&) override;
+    std::unique_ptr<juce::Component> createSettingsEditor (std::function<void()> onChange) override;
+    void paint (juce::Graphics&) override;
+
+    // x of a frequency on an axis of the given width, 0 at 20 Hz and width at the top frequency.
+    static float frequencyToX (double frequency, double sampleRate, double width, int scale);
+    // The top of the frequency axis: 20 kHz, or half the sample rate when lower.
+    static double topFrequency (double sampleRate);
+    // The order that "Auto" chooses for a widget of this width.
+    static int autoOrderForWidth (int width);
+
+    // The bin with the loudest smoothed level within the drawn range (20 Hz up to the top), or 0.
+    int findStrongestBin() const;
+    // The note readout ("A4  440 Hz"), or empty while the strongest bin is at -82 dB or below.
+    juce::String getNoteReadout() const;
+
+    const SpectrumAnalyser& getAnalyser() const noexcept { return analyser; }
+    bool isAutoFFT() const noexcept { return autoFFT; }
+    int getScale() const noexcept { return scale; }
+    bool isShowingNote() const noexcept { return showNote; }
+    int getColorMap() const noexcept { return colorMap; }
+
+private:
+    juce::ColourGradient makeGradient (juce::Rectangle<float> plot, float alpha) const;
+
+    VisualiserTap& tap;
+    SpectrumAnalyser analyser;
+    bool autoFFT = true;
+    int scale = scaleLog;
+    bool showNote = true;
+    int colorMap = defaultColorMap;
+    std::vector<float> left, right, mid;
+    std::vector<juce::Point<float>> curvePoints, peakPoints; // reused from paint to paint
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumWidget)
+};
