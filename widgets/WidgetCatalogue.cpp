@@ -3,6 +3,8 @@
 #include "widgets/WidgetServices.h"
 #include "widgets/audio/LoudnessWidget.h"
 #include "widgets/audio/OscilloscopeWidget.h"
+#include "widgets/audio/SpectrogramWidget.h"
+#include "widgets/audio/SpectrumWidget.h"
 #include "widgets/audio/StereometerWidget.h"
 #include "widgets/audio/VuMeterWidget.h"
 #include "widgets/audio/WaveformWidget.h"
@@ -65,8 +67,8 @@ const std::vector<WidgetCatalogueEntry>& getWidgetCatalogue()
         { { "padGrid",        "Pad Grid",          4, 4, 2, 2 }, buildPadGrid },
         { { "metronome",      "Metronome",         5, 1, 1, 1 }, buildOnMetronome<MetronomeStripWidget> },
         { { "beatBar",        "Beat Bar",          5, 1, 1, 1 }, buildOnMetronome<BeatBarWidget> },
-        { { "spectrum",       "Spectrum",          6, 3, 3, 2 }, nullptr },
-        { { "spectrogram",    "Spectrogram",       8, 4, 4, 2 }, nullptr },
+        { { "spectrum",       "Spectrum",          6, 3, 3, 2 }, buildOnTap<SpectrumWidget> },
+        { { "spectrogram",    "Spectrogram",       8, 4, 4, 2 }, buildOnTap<SpectrogramWidget> },
         { { "oscilloscope",   "Oscilloscope",      6, 3, 3, 2 }, buildOnTap<OscilloscopeWidget> },
         { { "waveform",       "Waveform",          8, 2, 4, 1 }, buildOnTap<WaveformWidget> },
         { { "vuMeter",        "VU Meter",          2, 4, 1, 2 }, buildOnTap<VuMeterWidget> },

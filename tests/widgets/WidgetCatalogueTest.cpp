@@ -5,6 +5,8 @@
 #include "widgets/WidgetServices.h"
 #include "widgets/audio/LoudnessWidget.h"
 #include "widgets/audio/OscilloscopeWidget.h"
+#include "widgets/audio/SpectrogramWidget.h"
+#include "widgets/audio/SpectrumWidget.h"
 #include "widgets/audio/StereometerWidget.h"
 #include "widgets/audio/VuMeterWidget.h"
 #include "widgets/audio/WaveformWidget.h"
@@ -62,6 +64,8 @@ namespace
             { "stereometer", isA<StereometerWidget> },
             { "oscilloscope", isA<OscilloscopeWidget> },
             { "waveform", isA<WaveformWidget> },
+            { "spectrum", isA<SpectrumWidget> },
+            { "spectrogram", isA<SpectrogramWidget> },
         };
         return classes;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "canvas/VizWidget.h"
-#include "engine/taps/VisualiserTap.h"
+#include "widgets/WidgetServices.h"
 #include "widgets/audio/SpectrumAnalyser.h"
 
 #include <vector>
