@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "tests/support/TapSignalFeeder.h"
+#include "tests/support/TestSignals.h"
 #include "widgets/audio/SpectrogramWidget.h"
 #include "widgets/audio/SpectrumWidget.h"
 
@@ -51,7 +51,7 @@ void fftTransform (benchmark::State& state)
 void spectrumRefreshLargest (benchmark::State& state)
 {
     VisualiserTap tap;
-    TapSignals::writeSine (tap, 48000.0, 440.0, 0.5f);
+    TestSignals::fillRing (tap, 48000.0, TestSignals::sine (440.0, 48000.0, 0.5f, 0.5f));
     SpectrumWidget widget (tap);
     widget.setSize (1200, 400);
     juce::XmlElement e ("Widget");
@@ -66,7 +66,7 @@ void spectrumRefreshLargest (benchmark::State& state)
 void spectrogramRefreshLargest (benchmark::State& state)
 {
     VisualiserTap tap;
-    TapSignals::writeSine (tap, 48000.0, 440.0, 0.5f);
+    TestSignals::fillRing (tap, 48000.0, TestSignals::sine (440.0, 48000.0, 0.5f, 0.5f));
     SpectrogramWidget widget (tap);
     widget.setSize (1200, 600);
     juce::XmlElement e ("Widget");

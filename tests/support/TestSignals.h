@@ -6,12 +6,20 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
-// Generated stereo signals for the meters' calibration tests, and the ways to hand them on:
-// into a visualiser tap as an audio thread would, and into a WAV file for an outside tool.
+// Generated stereo signals for the audio widgets' tests, and the ways to hand them on: into a
+// visualiser tap as the audio thread would, into a buffer for a reference meter, into a WAV file
+// for an outside tool.
 namespace TestSignals
 {
+    // A stereo sample from its index; a generator may keep state, so ask for indices in order.
+    using Generator = std::function<std::pair<float, float> (juce::int64 index)>;
+
+    // A signal of known length, for code that wants whole channels at once.
     struct Stereo
     {
         std::vector<float> left, right;
@@ -21,33 +29,42 @@ namespace TestSignals
 
     inline float dbToGain (double db) { return (float) std::pow (10.0, db / 20.0); }
 
-    // A sine of the peak amplitudes per channel (0 leaves a channel silent).
-    inline Stereo sine (double frequency, double sampleRate, int n, float leftAmp, float rightAmp, double phase = 0.0)
+    // The frequency of FFT bin k at N points.
+    inline double binCentre (int k, int fftSize, double sampleRate)
     {
-        Stereo s { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
-        const double step = juce::MathConstants<double>::twoPi * frequency / sampleRate;
-        for (int i = 0; i < n; ++i)
-        {
-            const auto x = std::sin (phase + step * i);
-            s.left[(size_t) i] = (float) (leftAmp * x);
-            s.right[(size_t) i] = (float) (rightAmp * x);
-        }
-        return s;
+        return k * sampleRate / fftSize;
     }
 
-    // Pink noise (Paul Kellet's filter of white noise), peak about `amplitude`; the two channels
-    // are independent, or the same when `sameInBoth`.
-    inline Stereo pinkNoise (int n, float amplitude, juce::int64 seed, bool sameInBoth = false)
+    // A sine of the peak amplitudes per channel (0 leaves a channel silent, a negative one inverts
+    // it), starting at `phase`, with the right channel lagging the left by `rightLag` radians.
+    inline Generator sine (double frequency, double sampleRate, float leftAmp, float rightAmp,
+                           double phase = 0.0, double rightLag = 0.0)
     {
-        Stereo s { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
-        juce::Random random (seed);
+        const double step = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+        return [=] (juce::int64 i)
+        {
+            const double w = phase + step * (double) i;
+            return std::pair<float, float> { (float) (leftAmp * std::sin (w)), (float) (rightAmp * std::sin (w - rightLag)) };
+        };
+    }
 
-        for (auto* channel : { &s.left, &s.right })
+    inline Generator silence()
+    {
+        return [] (juce::int64) { return std::pair<float, float> { 0.0f, 0.0f }; };
+    }
+
+    enum class NoiseColour { white, pink };
+
+    // Two independent noises, repeatable from the seed: white of peak `gain`, or pink (Paul
+    // Kellet's filter of that white noise) of peak about `gain`.
+    inline Generator noise (juce::int64 seed, float gain = 0.5f, NoiseColour colour = NoiseColour::white)
+    {
+        struct Pink
         {
             double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
-            for (auto& out : *channel)
+
+            double next (double white)
             {
-                const double white = random.nextDouble() * 2.0 - 1.0;
                 b0 = 0.99886 * b0 + white * 0.0555179;
                 b1 = 0.99332 * b1 + white * 0.0750759;
                 b2 = 0.96900 * b2 + white * 0.1538520;
@@ -56,14 +73,66 @@ namespace TestSignals
                 b5 = -0.7616 * b5 - white * 0.0168980;
                 const double pink = b0 + b1 + b2 + b3 + b4 + b5 + b6 + white * 0.5362;
                 b6 = white * 0.115926;
-                out = (float) (pink * 0.11 * amplitude);
+                return pink * 0.11;
             }
-        }
+        };
 
-        if (sameInBoth)
-            s.right = s.left;
+        struct State
+        {
+            juce::Random random;
+            Pink left, right;
+        };
 
+        auto state = std::make_shared<State> (State { juce::Random (seed), {}, {} });
+        return [=] (juce::int64)
+        {
+            const float l = 2.0f * state->random.nextFloat() - 1.0f;
+            const float r = 2.0f * state->random.nextFloat() - 1.0f;
+            if (colour == NoiseColour::white)
+                return std::pair<float, float> { gain * l, gain * r };
+
+            return std::pair<float, float> { (float) (state->left.next (l) * gain), (float) (state->right.next (r) * gain) };
+        };
+    }
+
+    // The left channel of a generator in both.
+    inline Generator mono (Generator gen)
+    {
+        return [gen = std::move (gen)] (juce::int64 i)
+        {
+            const auto l = gen (i).first;
+            return std::pair<float, float> { l, l };
+        };
+    }
+
+    // A generator with a constant added to both channels.
+    inline Generator offset (Generator gen, float dc)
+    {
+        return [gen = std::move (gen), dc] (juce::int64 i)
+        {
+            const auto [l, r] = gen (i);
+            return std::pair<float, float> { l + dc, r + dc };
+        };
+    }
+
+    // The first n samples of a generator.
+    inline Stereo render (const Generator& gen, int n)
+    {
+        Stereo s { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+        for (int i = 0; i < n; ++i)
+            std::tie (s.left[(size_t) i], s.right[(size_t) i]) = gen (i);
         return s;
+    }
+
+    // Plays a signal back (the caller keeps it alive); silence past its end.
+    inline Generator playback (const Stereo& s)
+    {
+        return [&s] (juce::int64 i)
+        {
+            if (i < 0 || i >= s.size())
+                return std::pair<float, float> { 0.0f, 0.0f };
+            return std::pair<float, float> { s.left[(size_t) i], s.right[(size_t) i] };
+        };
     }
 
     // Multiplies every sample by gain(i), e.g. for bursts of changing level.
@@ -77,13 +146,36 @@ namespace TestSignals
         }
     }
 
-    // Writes frames [start, start + n) of the signal into the tap as one audio block.
-    inline void writeBlock (VisualiserTap& tap, const Stereo& s, int start, int n)
+    // Writes numSamples of the generator into the tap as audio blocks of at most blockSize
+    // (0: all in one block) would, continuing from the index `next` and advancing it.
+    inline void write (VisualiserTap& tap, const Generator& gen, int numSamples, juce::int64& next, int blockSize = 0)
     {
-        juce::AudioBuffer<float> block (2, juce::jmax (1, n));
-        block.copyFrom (0, 0, s.left.data() + start, n);
-        block.copyFrom (1, 0, s.right.data() + start, n);
-        tap.write (block, n);
+        const int most = blockSize > 0 ? blockSize : numSamples;
+        juce::AudioBuffer<float> block (2, juce::jmax (1, juce::jmin (most, numSamples)));
+
+        for (int done = 0; done < numSamples;)
+        {
+            const int n = juce::jmin (most, numSamples - done);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto [l, r] = gen (next + i);
+                block.setSample (0, i, l);
+                block.setSample (1, i, r);
+            }
+
+            tap.write (block, n);
+            next += n;
+            done += n;
+        }
+    }
+
+    // Fills the whole ring of a tap with the generator from its start, at the given rate, in
+    // blocks the size an audio callback might have.
+    inline void fillRing (VisualiserTap& tap, double sampleRate, const Generator& gen)
+    {
+        tap.setSampleRate (sampleRate);
+        juce::int64 next = 0;
+        write (tap, gen, VisualiserTap::ringSize, next, 512);
     }
 
     // Writes the signal as a 32-bit float stereo WAV; false when the file could not be written.

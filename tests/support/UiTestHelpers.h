@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace uitest
 {
     // Paints a component, children included, at its current size into a fresh ARGB image at the
@@ -116,6 +118,17 @@ namespace uitest
                 if (nth-- == 0)
                     return t;
         return nullptr;
+    }
+
+    // All direct children of that type, in child order (e.g. a settings editor's rows).
+    template <typename T>
+    std::vector<T*> findChildren (juce::Component& parent)
+    {
+        std::vector<T*> found;
+        for (auto* child : parent.getChildren())
+            if (auto* t = dynamic_cast<T*> (child))
+                found.push_back (t);
+        return found;
     }
 
     // Sends a mouse release at (x, y) in the component's own coordinates.

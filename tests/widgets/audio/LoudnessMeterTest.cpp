@@ -64,7 +64,7 @@ namespace
             return [=] (int n, double rate)
             {
                 const float a = TestSignals::dbToGain (db);
-                return TestSignals::sine (f, rate, n, a, bothSides ? a : 0.0f, 0.3);
+                return TestSignals::render (TestSignals::sine (f, rate, a, bothSides ? a : 0.0f, 0.3), n);
             };
         };
 
@@ -76,9 +76,9 @@ namespace
             { "5 kHz -30 dBFS, left only", 44100.0, sine (5000.0, -30.0, false) },
             { "12 kHz -3 dBFS, stereo, on the shelf", 44100.0, sine (12000.0, -3.0, true) },
             { "pink noise, independent channels", 48000.0,
-              [] (int n, double) { return TestSignals::pinkNoise (n, 0.8f, 17); } },
+              [] (int n, double) { return TestSignals::render (TestSignals::noise (17, 0.8f, TestSignals::NoiseColour::pink), n); } },
             { "pink noise, mono in both, 96 kHz", 96000.0,
-              [] (int n, double) { return TestSignals::pinkNoise (n, 0.5f, 5, true); } },
+              [] (int n, double) { return TestSignals::render (TestSignals::mono (TestSignals::noise (5, 0.5f, TestSignals::NoiseColour::pink)), n); } },
         };
     }
 
@@ -142,8 +142,8 @@ TEST (LoudnessMeter, agreesWithLibebur128AtEveryBlock)
 
 TEST (LoudnessMeter, fullScaleSineReadings)
 {
-    const auto both = TestSignals::sine (1000.0, 48000.0, 4800 * 4, 1.0f, 1.0f);
-    const auto oneSide = TestSignals::sine (1000.0, 48000.0, 4800 * 4, 1.0f, 0.0f);
+    const auto both = TestSignals::render (TestSignals::sine (1000.0, 48000.0, 1.0f, 1.0f), 4800 * 4);
+    const auto oneSide = TestSignals::render (TestSignals::sine (1000.0, 48000.0, 1.0f, 0.0f), 4800 * 4);
 
     LoudnessMeter m;
     m.prepare (48000.0);
@@ -176,7 +176,7 @@ TEST (LoudnessMeter, fullScaleSineReadings)
 // A stray sample that is not a number costs its own block, not the meter.
 TEST (LoudnessMeter, recoversFromASampleThatIsNotANumber)
 {
-    auto s = TestSignals::sine (1000.0, 48000.0, 4800 * 10, 0.5f, 0.5f);
+    auto s = TestSignals::render (TestSignals::sine (1000.0, 48000.0, 0.5f, 0.5f), 4800 * 10);
     s.left[100] = std::numeric_limits<float>::quiet_NaN();
     s.right[200] = std::numeric_limits<float>::infinity();
 
@@ -217,7 +217,8 @@ TEST (LoudnessWidget, readsEveryWrittenSampleOnceWhateverTheFrameInterval)
             while (written < frameEnd)
             {
                 const int block = juce::jmin (frameEnd - written, 32 + timing.nextInt (993));
-                TestSignals::writeBlock (tap, signal, written, block);
+                juce::int64 from = written;
+                TestSignals::write (tap, TestSignals::playback (signal), block, from);
                 written += block;
             }
             momentary.refresh();

@@ -13,9 +13,9 @@ namespace
     void play (LoudnessWidget& widget, VisualiserTap& tap, const TestSignals::Stereo& s)
     {
         const int frame = juce::roundToInt (tap.getSampleRate() / 60.0);
-        for (int start = 0; start < s.size(); start += frame)
+        for (juce::int64 start = 0; start < s.size();)
         {
-            TestSignals::writeBlock (tap, s, start, juce::jmin (frame, s.size() - start));
+            TestSignals::write (tap, TestSignals::playback (s), juce::jmin (frame, s.size() - (int) start), start);
             widget.refresh();
         }
     }
@@ -26,7 +26,7 @@ TEST (LoudnessWidget, readoutsByMode)
     VisualiserTap tap;
     tap.setSampleRate (48000.0);
     LoudnessWidget widget (tap);
-    play (widget, tap, TestSignals::sine (1000.0, 48000.0, 48000 * 4, 1.0f, 1.0f));
+    play (widget, tap, TestSignals::render (TestSignals::sine (1000.0, 48000.0, 1.0f, 1.0f), 48000 * 4));
 
     const struct { int mode; double value; const char* unit; } modes[] {
         { LoudnessWidget::lufsMomentary, 0.0, "LUFS-M" },
@@ -44,7 +44,7 @@ TEST (LoudnessWidget, readoutsByMode)
     EXPECT_EQ (LoudnessWidget::formatLevel (widget.getPeakDb()), "0.0");
 
     // Silence: the readouts fall to "-∞", the peak stays.
-    play (widget, tap, TestSignals::sine (1000.0, 48000.0, 48000 * 4, 0.0f, 0.0f));
+    play (widget, tap, TestSignals::render (TestSignals::sine (1000.0, 48000.0, 0.0f, 0.0f), 48000 * 4));
     for (const auto& m : modes)
     {
         widget.setMode (m.mode);
@@ -67,7 +67,7 @@ TEST (LoudnessWidget, sampleRateChangeStartsAgain)
     EXPECT_EQ (widget.getValue(), LoudnessMeter::silentDb);
 
     tap.setSampleRate (44100.0);
-    play (widget, tap, TestSignals::sine (1000.0, 44100.0, 44100, 0.5f, 0.5f));
+    play (widget, tap, TestSignals::render (TestSignals::sine (1000.0, 44100.0, 0.5f, 0.5f), 44100));
     EXPECT_EQ (widget.getMeter().getBlockLength(), 4410);
     EXPECT_GT (widget.getPeakDb(), -7.0);
 
@@ -141,7 +141,7 @@ TEST_F (LoudnessPaint, paintsInsideItsBoundsInEveryTheme)
                 tap.setSampleRate (48000.0);
                 LoudnessWidget widget (tap);
                 const float amp = withSine ? TestSignals::dbToGain (-18.0) : 0.0f;
-                play (widget, tap, TestSignals::sine (1000.0, 48000.0, 48000, amp, amp));
+                play (widget, tap, TestSignals::render (TestSignals::sine (1000.0, 48000.0, amp, amp), 48000));
 
                 const auto image = WidgetTest::renderWithMargin (widget, size.w, size.h);
                 const auto name = juce::String ("loudness-") + theme.name + (withSine ? "-sine-" : "-silence-")
@@ -160,7 +160,7 @@ TEST_F (LoudnessPaint, barFillsByTheReadoutAndALowWidgetShowsOnlyThePlate)
     widget.setMode (LoudnessWidget::rmsFast);
     // RMS -30 dBFS: the bar is half full.
     const float amp = TestSignals::dbToGain (-30.0) * std::sqrt (2.0f);
-    play (widget, tap, TestSignals::sine (1000.0, 48000.0, 48000, amp, amp));
+    play (widget, tap, TestSignals::render (TestSignals::sine (1000.0, 48000.0, amp, amp), 48000));
     ASSERT_NEAR (widget.getValue(), -30.0, 0.01);
 
     GlowScope noGlow (false, 1.0f);

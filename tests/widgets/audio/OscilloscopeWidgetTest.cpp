@@ -1,9 +1,8 @@
 #include "widgets/audio/OscilloscopeWidget.h"
 #include "widgets/audio/OscilloscopeAnalysis.h"
 
-#include "tests/support/AudioWidgetPaint.h"
 #include "tests/support/CapturingLogger.h"
-#include "tests/support/TapSignals.h"
+#include "tests/support/TestSignals.h"
 #include "tests/support/UiTestHelpers.h"
 #include "tests/support/WidgetPaintChecks.h"
 #include "ui/ColourMaps.h"
@@ -24,9 +23,9 @@ namespace
             tap.setSampleRate (rate);
         }
 
-        void runFrame (const TapSignals::Generator& gen, int samples = 800)
+        void runFrame (const TestSignals::Generator& gen, int samples = 800)
         {
-            TapSignals::write (tap, gen, samples, next);
+            TestSignals::write (tap, gen, samples, next);
             widget.refresh();
         }
 
@@ -42,15 +41,6 @@ namespace
         OscilloscopeWidget widget { tap };
         juce::int64 next = 0;
     };
-
-    std::vector<juce::ComboBox*> comboBoxesOf (juce::Component& c)
-    {
-        std::vector<juce::ComboBox*> boxes;
-        for (auto* child : c.getChildren())
-            if (auto* box = dynamic_cast<juce::ComboBox*> (child))
-                boxes.push_back (box);
-        return boxes;
-    }
 }
 
 TEST (OscilloscopeAnalysis, windowIsClampedBeforeItBecomesSamples)
@@ -105,7 +95,7 @@ TEST (OscilloscopeAnalysis, triggerFindsTheLatestRisingCrossingAtOrBeforeTheNewe
 TEST_F (OscilloscopeTest, triggerLocksASinesPhaseFromFrameToFrame)
 {
     // 441 Hz does not divide 48 kHz, and the blocks vary, so every frame ends at another phase.
-    const auto sine = TapSignals::sine (441.0, rate, 0.5f);
+    const auto sine = TestSignals::sine (441.0, rate, 0.5f, 0.5f);
     const float phaseStep = 0.5f * (float) (juce::MathConstants<double>::twoPi * 441.0 / rate);
     const int blocks[] { 480, 911, 1500, 633, 2000, 777, 1024, 555 };
 
@@ -144,7 +134,7 @@ TEST_F (OscilloscopeTest, triggerLocksASinesPhaseFromFrameToFrame)
 
 TEST_F (OscilloscopeTest, readsTwiceItsWindowAndSilenceLiesOnTheCentre)
 {
-    runFrame (TapSignals::silence());
+    runFrame (TestSignals::silence());
     EXPECT_EQ (widget.getWindowSamples(), 960);
     EXPECT_EQ (widget.getMid().size(), 1920u);
     EXPECT_EQ (widget.getTraceWindow().start, 960); // no crossing in silence: the newest samples
@@ -153,7 +143,7 @@ TEST_F (OscilloscopeTest, readsTwiceItsWindowAndSilenceLiesOnTheCentre)
         EXPECT_EQ (v, 0.0f);
 
     widget.setTimeMs (7.5f);
-    runFrame (TapSignals::silence());
+    runFrame (TestSignals::silence());
     EXPECT_EQ (widget.getWindowSamples(), 360);
 }
 
@@ -161,20 +151,20 @@ TEST_F (OscilloscopeTest, multiBandColoursEveryReadSampleByItsBands)
 {
     widget.setColorMode (OscilloscopeWidget::colourMultiBand);
     for (int i = 0; i < 4; ++i)
-        runFrame (TapSignals::sine (80.0, rate));
+        runFrame (TestSignals::sine (80.0, rate, 0.5f, 0.5f));
     ASSERT_EQ (widget.getBandColours().size(), widget.getMid().size());
     const auto low = widget.getBandColours().back();
     EXPECT_GT (low.getRed(), low.getBlue());
     EXPECT_TRUE (low.isOpaque());
 
     for (int i = 0; i < 4; ++i)
-        runFrame (TapSignals::sine (10000.0, rate));
+        runFrame (TestSignals::sine (10000.0, rate, 0.5f, 0.5f));
     const auto high = widget.getBandColours().back();
     EXPECT_GT (high.getBlue(), high.getRed());
 
     // Accent leaves them alone.
     widget.setColorMode (OscilloscopeWidget::colourAccent);
-    runFrame (TapSignals::sine (80.0, rate));
+    runFrame (TestSignals::sine (80.0, rate, 0.5f, 0.5f));
     EXPECT_EQ (widget.getBandColours().back(), high);
 
     widget.setColorMap (colorMapIce);
@@ -193,7 +183,7 @@ TEST_F (OscilloscopeTest, settingsRowsOpenOnTheMembersAndWriteThem)
         SCOPED_TRACE (c.timeMs);
         widget.setTimeMs (c.timeMs);
         auto editor = widget.createSettingsEditor ({});
-        EXPECT_EQ (comboBoxesOf (*editor)[0]->getSelectedItemIndex(), c.row);
+        EXPECT_EQ (uitest::findChild<juce::ComboBox> (*editor)->getSelectedItemIndex(), c.row);
     }
 
     widget.setColorMode (3);
@@ -201,15 +191,12 @@ TEST_F (OscilloscopeTest, settingsRowsOpenOnTheMembersAndWriteThem)
     int changes = 0;
     auto editor = widget.createSettingsEditor ([&] { ++changes; });
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 220, 96));
-    auto boxes = comboBoxesOf (*editor);
+    auto boxes = uitest::findChildren<juce::ComboBox> (*editor);
     ASSERT_EQ (boxes.size(), 2u);
     EXPECT_EQ (boxes[1]->getSelectedItemIndex(), 3);
     EXPECT_EQ (boxes[1]->getItemText (1), "Multi-band");
 
-    juce::ToggleButton* toggle = nullptr;
-    for (auto* child : editor->getChildren())
-        if (auto* t = dynamic_cast<juce::ToggleButton*> (child))
-            toggle = t;
+    auto* toggle = uitest::findChild<juce::ToggleButton> (*editor);
     ASSERT_NE (toggle, nullptr);
     EXPECT_FALSE (toggle->getToggleState());
     EXPECT_EQ (toggle->getBounds(), juce::Rectangle<int> (0, 64, 220, 26));
@@ -278,7 +265,7 @@ TEST_F (OscilloscopeTest, fullScaleTraceStaysInItsBandAndInsideItsBounds)
     // A square wave beyond full scale is drawn at the band's edges: 0.45 of the height from the centre.
     GlowScope noGlow (false, 1.0f);
     widget.setTrigger (false);
-    const TapSignals::Generator square = [] (juce::int64 i) {
+    const TestSignals::Generator square = [] (juce::int64 i) {
         const float v = (i / 200) % 2 == 0 ? 1.5f : -1.5f;
         return std::pair<float, float> { v, v };
     };
@@ -297,6 +284,6 @@ TEST_F (OscilloscopeTest, fullScaleTraceStaysInItsBandAndInsideItsBounds)
     {
         widget.setColorMode (c.colorMode);
         widget.setTrigger (true);
-        AudioWidgetPaint::checkPaintsInsideBounds (widget, tap, c.name); // 12 frames fill its largest read
+        WidgetTest::checkPaintsInsideBounds (widget, tap, c.name); // 12 frames fill its largest read
     }
 }

@@ -1,6 +1,6 @@
 #include "widgets/audio/SpectrogramWidget.h"
 #include "tests/support/CapturingLogger.h"
-#include "tests/support/TapSignalFeeder.h"
+#include "tests/support/TestSignals.h"
 #include "tests/support/UiTestHelpers.h"
 #include "tests/support/WidgetPaintChecks.h"
 #include "ui/ColourMaps.h"
@@ -96,7 +96,7 @@ TEST (SpectrogramAnalysis, TapersCarryTheEnergyOfAHannWindow)
 //==============================================================================
 TEST_F (SpectrogramWidgetTest, NothingHappensBeforeTheFirstLayoutAndThePaintIsDark)
 {
-    TapSignals::writeSine (tap, rate, 1000.0, 1.0f);
+    TestSignals::fillRing (tap, rate, TestSignals::sine (1000.0, rate, 1.0f, 1.0f));
     widget.refresh();
     EXPECT_FALSE (widget.isImageReady());
     EXPECT_FALSE (widget.getAnalyser().isReady());
@@ -129,8 +129,8 @@ TEST_F (SpectrogramWidgetTest, SmoothReadsAFullScaleSineAtMinusSixAndSilenceAtTh
     struct Case { int bin; float amplitude; float expectedDb; };
     for (const auto& c : { Case { 43, 1.0f, -6.02f }, Case { 43, 0.1f, -26.02f }, Case { 700, 1.0f, -6.02f } })
     {
-        const auto frequency = TapSignals::binCentre (c.bin, n, rate);
-        TapSignals::writeSine (tap, rate, frequency, c.amplitude);
+        const auto frequency = TestSignals::binCentre (c.bin, n, rate);
+        TestSignals::fillRing (tap, rate, TestSignals::sine (frequency, rate, c.amplitude, c.amplitude));
         widget.refresh();
         const auto& column = widget.getColumn();
         EXPECT_NEAR (loudest (column), c.expectedDb, 0.1f) << frequency << " Hz";
@@ -139,7 +139,7 @@ TEST_F (SpectrogramWidgetTest, SmoothReadsAFullScaleSineAtMinusSixAndSilenceAtTh
     }
 
     // Silence: every row at the floor and entry 0 of the table, scrolling in from the right.
-    TapSignals::writeSilence (tap);
+    TestSignals::fillRing (tap, rate, TestSignals::silence());
     widget.refresh();
     for (auto db : widget.getColumn())
         ASSERT_EQ (db, -100.0f);
@@ -156,7 +156,7 @@ TEST_F (SpectrogramWidgetTest, SharpPutsASineInFewerRowsThanSmoothAtItsTrueFrequ
     makePlain (sharp, true);
 
     const auto frequency = 1234.5; // between two bins
-    TapSignals::writeSine (tap, rate, frequency, 0.5f);
+    TestSignals::fillRing (tap, rate, TestSignals::sine (frequency, rate, 0.5f, 0.5f));
     widget.refresh();
     sharp.refresh();
 
@@ -177,7 +177,7 @@ TEST_F (SpectrogramWidgetTest, TiltLiftsOnlyTheRowsAboveOneKilohertz)
     e.setAttribute ("tilt", 6.0);
     tilted.loadSettings (e);
 
-    TapSignals::writeSine (tap, rate, 300.0, 0.5f);
+    TestSignals::fillRing (tap, rate, TestSignals::sine (300.0, rate, 0.5f, 0.5f));
     widget.refresh();
     tilted.refresh();
 
@@ -197,8 +197,8 @@ TEST_F (SpectrogramWidgetTest, SmoothingWeighsTheNewColumnOnPower)
     e.setAttribute ("smoothAlpha", 0.5);
     widget.loadSettings (e);
 
-    const auto frequency = TapSignals::binCentre (43, 4096, rate);
-    TapSignals::writeSine (tap, rate, frequency, 1.0f);
+    const auto frequency = TestSignals::binCentre (43, 4096, rate);
+    TestSignals::fillRing (tap, rate, TestSignals::sine (frequency, rate, 1.0f, 1.0f));
     widget.refresh();
     EXPECT_NEAR (loudest (widget.getColumn()), -6.02f - 3.01f, 0.1f);  // half the power
     widget.refresh();
@@ -210,14 +210,14 @@ TEST_F (SpectrogramWidgetTest, TheNewestColumnIsDrawnAtTheRightEdgeAndTheTableFo
     widget.setSize (40, 100);
     makePlain (widget);
     widget.setColorMap (colorMapAccent);
-    TapSignals::writeSine (tap, rate, 1000.0, 1.0f);
+    TestSignals::fillRing (tap, rate, TestSignals::sine (1000.0, rate, 1.0f, 1.0f));
     widget.refresh();
     const auto rowOf1k = loudestRow (widget.getColumn());
     auto image = uitest::render (widget);
     EXPECT_NE (image.getPixelAt (39, rowOf1k), widget.getLutColour (0));
     EXPECT_EQ (image.getPixelAt (38, rowOf1k), juce::Colours::black); // not yet written
 
-    TapSignals::writeSilence (tap);
+    TestSignals::fillRing (tap, rate, TestSignals::silence());
     applyTheme (0, juce::Colour (0xFF2080FFu));
     const auto oldLoud = image.getPixelAt (39, rowOf1k);
     widget.refresh();
@@ -231,10 +231,10 @@ TEST_F (SpectrogramWidgetTest, ResizingKeepsThePictureInTimeOrder)
 {
     widget.setSize (40, 100);
     makePlain (widget);
-    TapSignals::writeSine (tap, rate, 1000.0, 1.0f);
+    TestSignals::fillRing (tap, rate, TestSignals::sine (1000.0, rate, 1.0f, 1.0f));
     for (int i = 0; i < 30; ++i)
         widget.refresh();
-    TapSignals::writeSilence (tap);
+    TestSignals::fillRing (tap, rate, TestSignals::silence());
     for (int i = 0; i < 20; ++i) // the ring wraps: 20 sine columns, then 20 silent ones
         widget.refresh();
     const auto row = 100 / 2;
@@ -253,7 +253,7 @@ TEST_F (SpectrogramWidgetTest, SettingsRoundTripAndNonFiniteValuesGiveTheDefault
 {
     widget.setSize (100, 300);
     auto editor = widget.createSettingsEditor ({});
-    auto boxes = TapSignals::comboBoxesOf (*editor);
+    auto boxes = uitest::findChildren<juce::ComboBox> (*editor);
     ASSERT_EQ (boxes.size(), 5u);
     EXPECT_EQ (editor->getHeight(), 160);
     const int opened[] { 0, 1, 0, 1, 1 };
@@ -291,7 +291,7 @@ TEST_F (SpectrogramWidgetTest, SettingsRoundTripAndNonFiniteValuesGiveTheDefault
     copy.loadSettings (light);
     EXPECT_FLOAT_EQ (copy.getSmoothAlpha(), 0.3f);
     auto copyEditor = copy.createSettingsEditor ({});
-    auto copyBoxes = TapSignals::comboBoxesOf (*copyEditor);
+    auto copyBoxes = uitest::findChildren<juce::ComboBox> (*copyEditor);
     EXPECT_EQ (copyBoxes[1]->getSelectedItemIndex(), 1);
     EXPECT_EQ (copyBoxes[2]->getSelectedItemIndex(), 5);
 
@@ -328,7 +328,7 @@ TEST_F (SpectrogramWidgetTest, HostileLayoutValuesNeverLeaveTheColourTable)
         EXPECT_EQ (w.getOrderInUse(), c.order) << c.key << "=" << c.text;
         EXPECT_TRUE (log.contains (c.key)) << c.key << "=" << c.text;
 
-        TapSignals::writeSine (tap, rate, 1000.0, 1.0f);
+        TestSignals::fillRing (tap, rate, TestSignals::sine (1000.0, rate, 1.0f, 1.0f));
         w.refresh();
         for (auto db : w.getColumn())
             ASSERT_FALSE (std::isnan (db)) << c.key << "=" << c.text;
@@ -357,9 +357,9 @@ TEST_F (SpectrogramWidgetTest, PaintsASineAndSilenceInBothThemesWithinItsBounds)
                     for (int frame = 0; frame < 120; ++frame)
                     {
                         if (sine)
-                            TapSignals::writeSine (tap, rate, 220.0 * (1 + frame / 30), 0.5f);
+                            TestSignals::fillRing (tap, rate, TestSignals::sine (220.0 * (1 + frame / 30), rate, 0.5f, 0.5f));
                         else if (frame == 0)
-                            TapSignals::writeSilence (tap);
+                            TestSignals::fillRing (tap, rate, TestSignals::silence());
                         spectrogram.refresh();
                     }
 

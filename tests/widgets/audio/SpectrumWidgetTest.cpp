@@ -1,6 +1,6 @@
 #include "widgets/audio/SpectrumWidget.h"
 #include "tests/support/CapturingLogger.h"
-#include "tests/support/TapSignalFeeder.h"
+#include "tests/support/TestSignals.h"
 #include "tests/support/UiTestHelpers.h"
 #include "tests/support/WidgetPaintChecks.h"
 
@@ -81,7 +81,7 @@ TEST_F (SpectrumWidgetTest, AFullScaleSineOnABinCentreReadsZeroAndQuieterOnesThe
 
     for (const auto& c : cases)
     {
-        TapSignals::writeSine (tap, rate, TapSignals::binCentre (c.bin, n, rate), c.amplitude);
+        TestSignals::fillRing (tap, rate, TestSignals::sine (TestSignals::binCentre (c.bin, n, rate), rate, c.amplitude, c.amplitude));
         widget.refresh();
         EXPECT_NEAR (levelAt (c.bin), c.expectedDb, 0.1f) << "bin " << c.bin << " amplitude " << c.amplitude;
         EXPECT_LT (levelAt (c.bin + 4), c.expectedDb - 30.0f) << "leakage far from the sine";
@@ -91,12 +91,12 @@ TEST_F (SpectrumWidgetTest, AFullScaleSineOnABinCentreReadsZeroAndQuieterOnesThe
 TEST_F (SpectrumWidgetTest, SilenceSinksTheCurveAndThePeakLineAtTheirRatesToTheFloor)
 {
     const int bin = 64;
-    TapSignals::writeSine (tap, rate, TapSignals::binCentre (bin, 2048, rate), 1.0f);
+    TestSignals::fillRing (tap, rate, TestSignals::sine (TestSignals::binCentre (bin, 2048, rate), rate, 1.0f, 1.0f));
     widget.refresh();
     ASSERT_NEAR (smoothedAt (bin), 0.0f, 0.1f);
     const auto peakBefore = widget.getAnalyser().getPeakDb()[(size_t) bin];
 
-    TapSignals::writeSilence (tap);
+    TestSignals::fillRing (tap, rate, TestSignals::silence());
     widget.refresh();
     EXPECT_NEAR (smoothedAt (bin), -0.6f, 0.11f);
     EXPECT_NEAR (widget.getAnalyser().getPeakDb()[(size_t) bin], peakBefore - 0.08f, 0.001f);
@@ -124,7 +124,7 @@ TEST_F (SpectrumWidgetTest, SilenceSinksTheCurveAndThePeakLineAtTheirRatesToTheF
 
 TEST_F (SpectrumWidgetTest, TheReadoutNamesTheStrongestDrawnBinAndVanishesBelowItsThreshold)
 {
-    TapSignals::writeSine (tap, rate, 440.0, 0.5f);
+    TestSignals::fillRing (tap, rate, TestSignals::sine (440.0, rate, 0.5f, 0.5f));
     widget.refresh();
     EXPECT_TRUE (widget.getNoteReadout().startsWith ("A4  ")) << widget.getNoteReadout();
     EXPECT_TRUE (widget.getNoteReadout().endsWith (" Hz"));
@@ -134,7 +134,7 @@ TEST_F (SpectrumWidgetTest, TheReadoutNamesTheStrongestDrawnBinAndVanishesBelowI
     e.setAttribute ("autoFFT", false);
     e.setAttribute ("fftOrder", 13);
     widget.loadSettings (e);
-    TapSignals::writeSine (tap, rate, 1000.0, 0.05f, 0.5f);
+    TestSignals::fillRing (tap, rate, TestSignals::offset (TestSignals::sine (1000.0, rate, 0.05f, 0.05f), 0.5f));
     widget.refresh();
     const auto bin = widget.findStrongestBin();
     EXPECT_NEAR (bin * rate / 8192.0, 1000.0, rate / 8192.0);
@@ -146,7 +146,7 @@ TEST_F (SpectrumWidgetTest, TheReadoutNamesTheStrongestDrawnBinAndVanishesBelowI
     {
         SpectrumWidget fresh (tap);
         fresh.setSize (400, 200);
-        TapSignals::writeSine (tap, rate, TapSignals::binCentre (40, 2048, rate), amplitude);
+        TestSignals::fillRing (tap, rate, TestSignals::sine (TestSignals::binCentre (40, 2048, rate), rate, amplitude, amplitude));
         fresh.refresh();
         EXPECT_EQ (fresh.getNoteReadout().isNotEmpty(), shows) << amplitude;
     }
@@ -163,7 +163,7 @@ TEST_F (SpectrumWidgetTest, AutoSizeFollowsTheWidthAndAChosenSizeStays)
     }
 
     auto editor = widget.createSettingsEditor ({});
-    auto boxes = TapSignals::comboBoxesOf (*editor);
+    auto boxes = uitest::findChildren<juce::ComboBox> (*editor);
     ASSERT_EQ (boxes.size(), 3u);
     boxes[0]->setSelectedId (5, juce::sendNotificationSync); // "8192"
     EXPECT_EQ (widget.getAnalyser().getSize(), 8192);
@@ -183,10 +183,10 @@ TEST_F (SpectrumWidgetTest, SettingsRoundTripAndLayoutValuesAreClamped)
 {
     widget.setColorMap (3);
     auto editor = widget.createSettingsEditor ({});
-    auto boxes = TapSignals::comboBoxesOf (*editor);
+    auto boxes = uitest::findChildren<juce::ComboBox> (*editor);
     boxes[0]->setSelectedId (4, juce::sendNotificationSync); // "4096"
     boxes[2]->setSelectedId (2, juce::sendNotificationSync); // "Mel"
-    TapSignals::firstToggleOf (*editor)->setToggleState (false, juce::sendNotificationSync);
+    uitest::findChild<juce::ToggleButton> (*editor)->setToggleState (false, juce::sendNotificationSync);
 
     juce::XmlElement saved ("Widget");
     widget.saveSettings (saved);
@@ -241,11 +241,11 @@ TEST_F (SpectrumWidgetTest, SettingsEditorOpensOnTheWidgetsValuesAndWritesBack)
     auto editor = widget.createSettingsEditor ([&] { ++changes; });
     EXPECT_EQ (editor->getBounds().getWidth(), 220);
     EXPECT_EQ (editor->getHeight(), 128);
-    auto boxes = TapSignals::comboBoxesOf (*editor);
+    auto boxes = uitest::findChildren<juce::ComboBox> (*editor);
     EXPECT_EQ (boxes[0]->getSelectedItemIndex(), 0); // "Auto"
     EXPECT_EQ (boxes[1]->getSelectedItemIndex(), 1); // Magma
     EXPECT_EQ (boxes[2]->getSelectedItemIndex(), 0); // Log
-    EXPECT_TRUE (TapSignals::firstToggleOf (*editor)->getToggleState());
+    EXPECT_TRUE (uitest::findChild<juce::ToggleButton> (*editor)->getToggleState());
 
     boxes[1]->setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (widget.getColorMap(), 0);
@@ -258,7 +258,7 @@ TEST_F (SpectrumWidgetTest, SettingsEditorOpensOnTheWidgetsValuesAndWritesBack)
     widget.loadSettings (e);
     EXPECT_EQ (widget.getAnalyser().getSize(), 16384);
     auto second = widget.createSettingsEditor ({});
-    EXPECT_EQ (TapSignals::comboBoxesOf (*second)[0]->getSelectedItemIndex(), 1);
+    EXPECT_EQ (uitest::findChild<juce::ComboBox> (*second)->getSelectedItemIndex(), 1);
 
     // The global map reaches the widget as it is.
     widget.setColorMap (1);
@@ -279,9 +279,9 @@ TEST_F (SpectrumWidgetTest, PaintsASineAndSilenceInBothThemesWithinItsBounds)
                 SpectrumWidget spectrum (tap);
                 spectrum.setSize (w, h);
                 if (sine)
-                    TapSignals::writeSine (tap, rate, 440.0, 0.5f);
+                    TestSignals::fillRing (tap, rate, TestSignals::sine (440.0, rate, 0.5f, 0.5f));
                 else
-                    TapSignals::writeSilence (tap);
+                    TestSignals::fillRing (tap, rate, TestSignals::silence());
                 spectrum.refresh();
 
                 const auto image = WidgetTest::renderWithMargin (spectrum, w, h);

@@ -1,9 +1,8 @@
 #include "widgets/audio/StereometerWidget.h"
 #include "widgets/audio/StereometerAnalysis.h"
 
-#include "tests/support/AudioWidgetPaint.h"
 #include "tests/support/CapturingLogger.h"
-#include "tests/support/TapSignals.h"
+#include "tests/support/TestSignals.h"
 #include "tests/support/UiTestHelpers.h"
 #include "tests/support/WidgetPaintChecks.h"
 #include "ui/ColourMaps.h"
@@ -24,11 +23,11 @@ namespace
         }
 
         // Runs frames of the signal: a block of audio into the tap, then the widget's refresh.
-        void runFrames (const TapSignals::Generator& gen, int frames)
+        void runFrames (const TestSignals::Generator& gen, int frames)
         {
             for (int i = 0; i < frames; ++i)
             {
-                TapSignals::write (tap, gen, frameSamples, next);
+                TestSignals::write (tap, gen, frameSamples, next);
                 widget.refresh();
             }
         }
@@ -59,12 +58,12 @@ TEST (StereometerAnalysis, windowFollowsTheRateWithinItsLimits)
 TEST (StereometerAnalysis, correlationOfKnownSignals)
 {
     constexpr int n = 2400;
-    struct Case { const char* name; TapSignals::Generator gen; float expected, tolerance; };
+    struct Case { const char* name; TestSignals::Generator gen; float expected, tolerance; };
     const Case cases[] {
-        { "mono", TapSignals::sine (440.0, rate), 1.0f, 1.0e-6f },
-        { "inverted", TapSignals::sine (440.0, rate, 0.5f, 0.0, -1.0f), -1.0f, 1.0e-6f },
-        { "quarter turn", TapSignals::sine (440.0, rate, 0.5f, juce::MathConstants<double>::halfPi), 0.0f, 0.01f },
-        { "independent noise", TapSignals::noise (7), 0.0f, 0.08f },
+        { "mono", TestSignals::sine (440.0, rate, 0.5f, 0.5f), 1.0f, 1.0e-6f },
+        { "inverted", TestSignals::sine (440.0, rate, 0.5f, -0.5f), -1.0f, 1.0e-6f },
+        { "quarter turn", TestSignals::sine (440.0, rate, 0.5f, 0.5f, 0.0, juce::MathConstants<double>::halfPi), 0.0f, 0.01f },
+        { "independent noise", TestSignals::noise (7), 0.0f, 0.08f },
         { "one side silent", [] (juce::int64 i) { return std::pair<float, float> { (float) (i % 7) * 0.1f, 0.0f }; }, 0.0f, 0.0f },
     };
 
@@ -117,11 +116,11 @@ TEST (StereometerAnalysis, layoutOfASmallWidgetAndNothingNegative)
 
 TEST_F (StereometerTest, correlationSettlesOnMonoInvertedAndNoise)
 {
-    struct Case { const char* name; TapSignals::Generator gen; float expected, tolerance; };
+    struct Case { const char* name; TestSignals::Generator gen; float expected, tolerance; };
     const Case cases[] {
-        { "mono", TapSignals::sine (220.0, rate), 1.0f, 1.0e-3f },
-        { "inverted", TapSignals::sine (220.0, rate, 0.5f, 0.0, -1.0f), -1.0f, 1.0e-3f },
-        { "independent noise", TapSignals::noise (11), 0.0f, 0.1f },
+        { "mono", TestSignals::sine (220.0, rate, 0.5f, 0.5f), 1.0f, 1.0e-3f },
+        { "inverted", TestSignals::sine (220.0, rate, 0.5f, -0.5f), -1.0f, 1.0e-3f },
+        { "independent noise", TestSignals::noise (11), 0.0f, 0.1f },
     };
 
     for (const auto& c : cases)
@@ -136,22 +135,22 @@ TEST_F (StereometerTest, correlationSettlesOnMonoInvertedAndNoise)
 
 TEST_F (StereometerTest, silenceHalvesTheCorrelationEveryFrameTowardsTheCentre)
 {
-    runFrames (TapSignals::sine (220.0, rate), 60);
+    runFrames (TestSignals::sine (220.0, rate, 0.5f, 0.5f), 60);
     ASSERT_NEAR (widget.getCorrelation(), 1.0f, 1.0e-3f);
 
     // Three frames bring the window's 2400 samples to silence; then each frame halves.
-    runFrames (TapSignals::silence(), 3);
+    runFrames (TestSignals::silence(), 3);
     float shown = widget.getCorrelation();
     EXPECT_GT (shown, 0.0f);
 
     for (int frame = 0; frame < 5; ++frame)
     {
-        runFrames (TapSignals::silence(), 1);
+        runFrames (TestSignals::silence(), 1);
         EXPECT_FLOAT_EQ (widget.getCorrelation(), shown * 0.5f);
         shown = widget.getCorrelation();
     }
 
-    runFrames (TapSignals::silence(), 60);
+    runFrames (TestSignals::silence(), 60);
     EXPECT_LT (std::abs (widget.getCorrelation()), 1.0e-12f);
 
     // A tap that never ran reads as silence too.
@@ -165,23 +164,23 @@ TEST_F (StereometerTest, silenceHalvesTheCorrelationEveryFrameTowardsTheCentre)
 TEST_F (StereometerTest, sampleColoursFollowTheDotMode)
 {
     // RGB: a low tone is red, a high one blue.
-    runFrames (TapSignals::sine (60.0, rate), 10);
+    runFrames (TestSignals::sine (60.0, rate, 0.5f, 0.5f), 10);
     ASSERT_EQ ((int) widget.getSampleColours().size(), 2400);
     const auto low = widget.getSampleColours()[1200];
     EXPECT_GT (low.getRed(), low.getBlue());
 
-    runFrames (TapSignals::sine (9000.0, rate), 10);
+    runFrames (TestSignals::sine (9000.0, rate, 0.5f, 0.5f), 10);
     const auto high = widget.getSampleColours()[1200];
     EXPECT_GT (high.getBlue(), high.getRed());
 
     // Accent keeps the colours it had but does not touch them.
     widget.setDotMode (StereometerWidget::dotAccent);
-    runFrames (TapSignals::sine (60.0, rate), 10);
+    runFrames (TestSignals::sine (60.0, rate, 0.5f, 0.5f), 10);
     EXPECT_EQ (widget.getSampleColours()[1200], high);
 
     // A map colours by amplitude: silence at 0.32 of the map.
     widget.setDotMode (2);
-    runFrames (TapSignals::silence(), 4);
+    runFrames (TestSignals::silence(), 4);
     EXPECT_EQ (widget.getSampleColours()[100], getColorMapColour (colorMapMagma, 0.32f));
 
     // The global map never selects RGB.
@@ -253,10 +252,10 @@ TEST_F (StereometerTest, traceStaysInsideItsSquare)
     // Full-scale out-of-phase audio reaches 1.41 times the half side: beyond the square.
     widget.setBounds (0, 0, 200, 100);
     widget.setStyle (StereometerWidget::lines);
-    runFrames (TapSignals::silence(), 4);
+    runFrames (TestSignals::silence(), 4);
     const auto quiet = WidgetTest::renderWithMargin (widget, 200, 100);
 
-    runFrames (TapSignals::sine (330.0, rate, 1.0f, 0.0, -1.0f), 4);
+    runFrames (TestSignals::sine (330.0, rate, 1.0f, -1.0f), 4);
     const auto loud = WidgetTest::renderWithMargin (widget, 200, 100);
 
     const auto layout = StereometerAnalysis::computeLayout (200.0f, 100.0f);
@@ -288,6 +287,6 @@ TEST_F (StereometerTest, paintsInsideItsBoundsInEveryModeAndSize)
         widget.setMode (c.mode);
         widget.setStyle (c.style);
         widget.setDotMode (c.dotMode);
-        AudioWidgetPaint::checkPaintsInsideBounds (widget, tap, c.name);
+        WidgetTest::checkPaintsInsideBounds (widget, tap, c.name);
     }
 }

@@ -19,9 +19,9 @@ namespace
     // Feeds the tap the signal in frames of `frameLength` samples, refreshing the meter after each.
     void play (VuMeterWidget& meter, VisualiserTap& tap, const TestSignals::Stereo& s, int frameLength)
     {
-        for (int start = 0; start + frameLength <= s.size(); start += frameLength)
+        for (juce::int64 start = 0; start + frameLength <= s.size();)
         {
-            TestSignals::writeBlock (tap, s, start, frameLength);
+            TestSignals::write (tap, TestSignals::playback (s), frameLength, start);
             meter.refresh();
         }
     }
@@ -120,7 +120,7 @@ TEST (VuMeterCalibration, settledLevelsAgreeWithSox)
         meter.setChannel (c.channel);
 
         const int frameLength = juce::roundToInt (c.sampleRate / 60.0);
-        const auto signal = TestSignals::sine (c.frequency, c.sampleRate, frameLength * framesToSettle, c.leftAmp, c.rightAmp);
+        const auto signal = TestSignals::render (TestSignals::sine (c.frequency, c.sampleRate, c.leftAmp, c.rightAmp), frameLength * framesToSettle);
         play (meter, tap, signal, frameLength);
 
         const auto wav = folder.getChildFile ("signal.wav");
@@ -165,7 +165,7 @@ TEST (VuMeterAnalysis, windowIsFiftyMillisecondsWithinTheRing)
 
 TEST (VuMeterAnalysis, mixesAndFloors)
 {
-    const auto s = TestSignals::sine (1000.0, 48000.0, 2400, 0.5f, 0.5f);
+    const auto s = TestSignals::render (TestSignals::sine (1000.0, 48000.0, 0.5f, 0.5f), 2400);
 
     // Identical channels: no side signal at all, and mid is the channel itself.
     EXPECT_EQ (VuMeterAnalysis::measureMix (s.left.data(), s.right.data(), 2400, VuMeterAnalysis::side).rmsDb, -100.0f);
@@ -246,12 +246,12 @@ TEST (VuMeterWidget, singleBarViewLeavesTheSecondStateAlone)
     VisualiserTap tap;
     tap.setSampleRate (48000.0);
     VuMeterWidget meter (tap);
-    const auto loud = TestSignals::sine (1000.0, 48000.0, 800 * 60, 0.5f, 0.5f);
+    const auto loud = TestSignals::render (TestSignals::sine (1000.0, 48000.0, 0.5f, 0.5f), 800 * 60);
     play (meter, tap, loud, 800);
     const auto right = meter.getSecondState();
 
     meter.setChannel (VuMeterAnalysis::left);
-    play (meter, tap, TestSignals::sine (1000.0, 48000.0, 800 * 60, 0.0f, 0.0f), 800);
+    play (meter, tap, TestSignals::render (TestSignals::sine (1000.0, 48000.0, 0.0f, 0.0f), 800 * 60), 800);
     EXPECT_EQ (meter.getSecondState().levelDb, right.levelDb);
     EXPECT_EQ (meter.getSecondState().peakHoldDb, right.peakHoldDb);
     EXPECT_LT (meter.getFirstState().levelDb, -90.0f);
@@ -366,7 +366,7 @@ TEST_F (VuMeterPaint, paintsInsideItsBoundsInEveryTheme)
                         VuMeterWidget meter (tap);
                         meter.setChannel (channel);
                         meter.setColorMap (map);
-                        play (meter, tap, TestSignals::sine (1000.0, 48000.0, 800 * 90, withSine ? 1.0f : 0.0f, withSine ? 0.3f : 0.0f), 800);
+                        play (meter, tap, TestSignals::render (TestSignals::sine (1000.0, 48000.0, withSine ? 1.0f : 0.0f, withSine ? 0.3f : 0.0f), 800 * 90), 800);
 
                         const auto image = WidgetTest::renderWithMargin (meter, size.w, size.h);
                         const auto name = juce::String ("vuMeter-") + theme.name + (withSine ? "-sine" : "-silence")
@@ -388,7 +388,7 @@ TEST_F (VuMeterPaint, fillHeightAndLightThemeGradient)
     meter.setColorMap (colorMapMagma);
     // RMS -30 dBFS: the fill covers half the scale.
     const float amp = TestSignals::dbToGain (-30.0) * std::sqrt (2.0f);
-    play (meter, tap, TestSignals::sine (1000.0, 48000.0, 800 * framesToSettle, amp, 0.0f), 800);
+    play (meter, tap, TestSignals::render (TestSignals::sine (1000.0, 48000.0, amp, 0.0f), 800 * framesToSettle), 800);
     ASSERT_NEAR (meter.getFirstState().levelDb, -30.0f, 0.01f);
 
     meter.setGlow (false, 1.0f);

@@ -1,9 +1,8 @@
 #include "widgets/audio/WaveformWidget.h"
 #include "widgets/audio/WaveformColumns.h"
 
-#include "tests/support/AudioWidgetPaint.h"
 #include "tests/support/CapturingLogger.h"
-#include "tests/support/TapSignals.h"
+#include "tests/support/TestSignals.h"
 #include "tests/support/UiTestHelpers.h"
 #include "tests/support/WidgetPaintChecks.h"
 #include "ui/ColourMaps.h"
@@ -19,7 +18,7 @@ namespace
     float rampAt (juce::int64 i) { return (float) (rampStart + rampStep * (double) i); }
     juce::int64 rampIndex (float v) { return (juce::int64) std::llround (((double) v - rampStart) / rampStep); }
 
-    const TapSignals::Generator ramp = [] (juce::int64 i) { return std::pair<float, float> { rampAt (i), rampAt (i) }; };
+    const TestSignals::Generator ramp = [] (juce::int64 i) { return std::pair<float, float> { rampAt (i), rampAt (i) }; };
 
     // The ramp indices [first, last] of every column written so far, oldest first, from a
     // history wide enough never to wrap.
@@ -208,7 +207,7 @@ TEST (WaveformColumns, coloursOfSilenceAndOfAFullScaleSquare)
 TEST_F (WaveformTest, readsExactlyWhatReachedTheTapSinceItsLastFrame)
 {
     // What played before the widget existed is not shown.
-    TapSignals::write (tap, TapSignals::silence(), 5000, next);
+    TestSignals::write (tap, TestSignals::silence(), 5000, next);
     next = 0;
 
     WaveformWidget widget (tap);
@@ -221,7 +220,7 @@ TEST_F (WaveformTest, readsExactlyWhatReachedTheTapSinceItsLastFrame)
         widget.setSpeed (speed);
         for (int frame = 0; frame < 60; ++frame)
         {
-            TapSignals::write (tap, ramp, 480 + random.nextInt (1441), next);
+            TestSignals::write (tap, ramp, 480 + random.nextInt (1441), next);
             widget.refresh();
         }
     }
@@ -248,13 +247,13 @@ TEST_F (WaveformTest, silenceSettlesOnTheCentreLine)
     widget.setBounds (0, 0, 50, 40);
     for (int frame = 0; frame < 20; ++frame)
     {
-        TapSignals::write (tap, TapSignals::sine (200.0, rate), 800, next);
+        TestSignals::write (tap, TestSignals::sine (200.0, rate, 0.5f, 0.5f), 800, next);
         widget.refresh();
     }
     // The band filters ring on for a moment after the sound; a whole width later all is still.
     for (int frame = 0; frame < 150; ++frame)
     {
-        TapSignals::write (tap, TapSignals::silence(), 800, next);
+        TestSignals::write (tap, TestSignals::silence(), 800, next);
         widget.refresh();
     }
 
@@ -333,7 +332,7 @@ TEST_F (WaveformTest, paintsInsideItsBoundsInEveryColourMode)
     {
         widget.setColorMode (c.mode);
         widget.setSpeed (c.speed);
-        AudioWidgetPaint::checkPaintsInsideBounds (widget, tap, c.name, 160);
+        WidgetTest::checkPaintsInsideBounds (widget, tap, c.name, 160);
     }
 
     // A full-scale column fills the band: 0.95 of the height.
@@ -341,13 +340,13 @@ TEST_F (WaveformTest, paintsInsideItsBoundsInEveryColourMode)
     widget.setColorMode (0);
     widget.setSpeed (4.0f);
     widget.setBounds (0, 0, 100, 100);
-    const TapSignals::Generator square = [] (juce::int64 i) {
+    const TestSignals::Generator square = [] (juce::int64 i) {
         const float v = (i / 20) % 2 == 0 ? 1.0f : -1.0f;
         return std::pair<float, float> { v, v };
     };
     for (int f = 0; f < 30; ++f)
     {
-        TapSignals::write (tap, square, 800, next);
+        TestSignals::write (tap, square, 800, next);
         widget.refresh();
     }
     const auto image = WidgetTest::renderWithMargin (widget, 100, 100);

@@ -1,6 +1,6 @@
 #include "widgets/rhythm/BeatBarWidget.h"
 #include "widgets/rhythm/BeatBarGeometry.h"
-#include "tests/support/TestArtifacts.h"
+#include "tests/support/WidgetPaintChecks.h"
 #include "tests/support/UiTestHelpers.h"
 #include "tests/support/WidgetTestHelpers.h"
 
@@ -139,15 +139,15 @@ TEST_F (BeatBarWidgetTest, PaintsTheCurrentCellAtTwoSizesInBothThemes)
                     // Stopped: no cell is lit.
                     settings.setEnabled (false);
                     settings.beatInBar.store (2);
-                    auto image = TestArtifacts::paintWithMargin (widget, size.x, size.y, m);
+                    auto image = WidgetTest::renderWithMargin (widget, size.x, size.y, m);
                     EXPECT_TRUE (juce::Rectangle<int> (m, m, size.x, size.y).contains (uitest::inkBounds (image))) << name;
                     EXPECT_FALSE (anyPixelNear (image, juce::Colour (BeatBarWidget::offBeatColour), 8)) << name;
 
                     // Running on beat 3 at its start: that cell in full green, the others unlit.
                     settings.setEnabled (true);
                     settings.beatFraction.store (0.0f);
-                    image = TestArtifacts::paintWithMargin (widget, size.x, size.y, m);
-                    TestArtifacts::saveImage (image, name + (glow ? "-glow" : "-flat"));
+                    image = WidgetTest::renderWithMargin (widget, size.x, size.y, m);
+                    WidgetTest::saveArtifact (image, name + (glow ? "-glow" : "-flat"));
                     EXPECT_TRUE (juce::Rectangle<int> (m, m, size.x, size.y).contains (uitest::inkBounds (image))) << name;
 
                     const auto centreOf = [&] (int i) { return geo.cells[(size_t) i].getCentre().roundToInt() + juce::Point<int> (m, m); };
@@ -168,7 +168,7 @@ TEST_F (BeatBarWidgetTest, PaintsTheCurrentCellAtTwoSizesInBothThemes)
 
                 // Ticks: every third (the beats) in the muted text colour, the others in the outline colour.
                 GlowScope noGlow (false, 1.0f);
-                const auto image = TestArtifacts::paintWithMargin (widget, size.x, size.y, m);
+                const auto image = WidgetTest::renderWithMargin (widget, size.x, size.y, m);
                 for (size_t i = 0; i < geo.ticks.size(); ++i)
                 {
                     const auto p = geo.ticks[i].getCentre().roundToInt() + juce::Point<int> (m, m);
@@ -188,7 +188,7 @@ TEST_F (BeatBarWidgetTest, ABeatOutsideTheShownCellsLightsNothing)
     for (bool glow : { false, true })
     {
         GlowScope scope (glow, 1.0f);
-        const auto image = TestArtifacts::paintWithMargin (widget, 400, 120, 0);
+        const auto image = WidgetTest::renderWithMargin (widget, 400, 120, 0);
         EXPECT_FALSE (anyPixelNear (image, juce::Colour (BeatBarWidget::offBeatColour), 40)) << glow;
         EXPECT_FALSE (anyPixelNear (image, ThemePalette::beatAccent, 40)) << glow;
     }

@@ -1,6 +1,6 @@
 #include "widgets/rhythm/MetronomeBar.h"
 #include "tests/support/MouseEvents.h"
-#include "tests/support/TestArtifacts.h"
+#include "tests/support/WidgetPaintChecks.h"
 #include "tests/support/UiTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -469,9 +469,9 @@ TEST_F (MetronomeBarPaintTest, BeatDotsAndFieldsAtTwoSizesInBothThemes)
             settings.setEnabled (false);
             settings.hostSynced.store (false);
             settings.beatInBar.store (0);
-            auto image = TestArtifacts::paintWithMargin (bar, width, height, margin);
+            auto image = WidgetTest::renderWithMargin (bar, width, height, margin);
             const auto name = "metronome-bar-" + juce::String (theme == 0 ? "dark-" : "light-") + juce::String (height);
-            TestArtifacts::saveImage (image, name + "-stopped");
+            WidgetTest::saveArtifact (image, name + "-stopped");
 
             // Nothing is drawn outside the bar; all four fields show.
             EXPECT_TRUE (juce::Rectangle<int> (margin, margin, width, height).contains (uitest::inkBounds (image)));
@@ -489,22 +489,22 @@ TEST_F (MetronomeBarPaintTest, BeatDotsAndFieldsAtTwoSizesInBothThemes)
 
             // Running on the first beat: the first dot in the beat accent, the field highlighted.
             settings.setEnabled (true);
-            image = TestArtifacts::paintWithMargin (bar, width, height, margin);
-            TestArtifacts::saveImage (image, name + "-beat1");
+            image = WidgetTest::renderWithMargin (bar, width, height, margin);
+            WidgetTest::saveArtifact (image, name + "-beat1");
             EXPECT_TRUE (uitest::near (at (image, first), ThemePalette::beatAccent, 3)) << name;
             EXPECT_TRUE (uitest::near (at (image, second), plainField.overlaidWith (ThemePalette::selectedBackground), 3)) << name;
             EXPECT_TRUE (uitest::near (at (image, fieldProbe), plainField.overlaidWith (ThemePalette::selectedBackground), 3)) << name;
 
             // Beat 2 lights the second dot in green.
             settings.beatInBar.store (1);
-            image = TestArtifacts::paintWithMargin (bar, width, height, margin);
+            image = WidgetTest::renderWithMargin (bar, width, height, margin);
             EXPECT_TRUE (uitest::near (at (image, second), juce::Colour (0xFF3DDC8Au), 3)) << name;
             EXPECT_FALSE (uitest::near (at (image, first), ThemePalette::beatAccent, 30)) << name;
 
             // Following the host: the "HOST" tag in the accent colour in the tempo field.
             settings.hostSynced.store (true);
-            image = TestArtifacts::paintWithMargin (bar, width, height, margin);
-            TestArtifacts::saveImage (image, name + "-host");
+            image = WidgetTest::renderWithMargin (bar, width, height, margin);
+            WidgetTest::saveArtifact (image, name + "-host");
             int accentPixels = 0;
             const auto bpmField = bar.getFields().bpm;
             for (int y = bpmField.getY(); y < bpmField.getCentreY(); ++y)
@@ -520,7 +520,7 @@ TEST_F (MetronomeBarPaintTest, BeatDotsAndFieldsAtTwoSizesInBothThemes)
     settings.hostSynced.store (false);
     settings.setEnabled (true);
     settings.beatInBar.store (0);
-    const auto image = TestArtifacts::paintWithMargin (bar, bar.getPreferredWidth (44), 44, margin);
-    TestArtifacts::saveImage (image, "metronome-bar-glow");
+    const auto image = WidgetTest::renderWithMargin (bar, bar.getPreferredWidth (44), 44, margin);
+    WidgetTest::saveArtifact (image, "metronome-bar-glow");
     EXPECT_TRUE (uitest::near (at (image, dotCentres().first), ThemePalette::beatAccent, 3));
 }

@@ -1,5 +1,5 @@
 #include "widgets/rhythm/MetronomeStripWidget.h"
-#include "tests/support/TestArtifacts.h"
+#include "tests/support/WidgetPaintChecks.h"
 #include "tests/support/UiTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +41,8 @@ TEST (MetronomeStripWidget, ShowsOneBarOnTheSameRecordInsetByAFraction)
         uitest::LookReset reset;
         applyTheme (theme, 0xFFFF5B5Bu);
         settings.setEnabled (theme == 1);
-        const auto image = TestArtifacts::paintWithMargin (strip, 420, 56, 4);
-        TestArtifacts::saveImage (image, juce::String ("metronome-strip-") + (theme == 0 ? "dark" : "light"));
+        const auto image = WidgetTest::renderWithMargin (strip, 420, 56, 4);
+        WidgetTest::saveArtifact (image, juce::String ("metronome-strip-") + (theme == 0 ? "dark" : "light"));
         EXPECT_TRUE (juce::Rectangle<int> (4 + 5, 4 + 5, 410, 46).contains (uitest::inkBounds (image)));
     }
 }

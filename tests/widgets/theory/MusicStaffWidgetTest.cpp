@@ -3,6 +3,7 @@
 #include "tests/support/MouseEvents.h"
 #include "tests/support/UiTestHelpers.h"
 #include "tests/support/WidgetTestHelpers.h"
+#include "tests/support/WidgetPaintChecks.h"
 
 #include "theory/KeyTable.h"
 
@@ -72,13 +73,7 @@ namespace
 
     void saveArtifact (const juce::Image& image, const juce::String& name)
     {
-        const auto folder = juce::File (HARMOLUX_BINARY_DIR).getChildFile ("test-artifacts");
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        ASSERT_TRUE (WidgetTest::saveArtifact (image, name));
     }
 
     juce::Image paintOn (MusicStaffWidget& w, juce::Colour background)

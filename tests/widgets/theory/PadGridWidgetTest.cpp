@@ -1,7 +1,7 @@
 #include "widgets/theory/PadGridWidget.h"
 #include "tests/support/FakeMidiInputDevices.h"
 #include "tests/support/MouseEvents.h"
-#include "tests/support/TestArtifacts.h"
+#include "tests/support/WidgetPaintChecks.h"
 #include "tests/support/UiTestHelpers.h"
 #include "tests/support/WidgetTestHelpers.h"
 
@@ -370,10 +370,10 @@ TEST_F (PadGridWidgetTest, PaintsHeldChordAtTwoSizesInBothThemes)
             {
                 widget->setMusicState (WidgetTest::stateOf (chord ? std::vector<int> { 48, 52, 55, 60 } : std::vector<int> {}));
                 GlowScope noGlow (false, 1.0f);
-                const auto image = TestArtifacts::paintWithMargin (*widget, size.x, size.y, m);
+                const auto image = WidgetTest::renderWithMargin (*widget, size.x, size.y, m);
                 const auto name = juce::String ("pad-grid-") + (theme == 0 ? "dark-" : "light-") + juce::String (size.x) + "x"
                                   + juce::String (size.y) + (chord ? "-chord" : "-empty");
-                TestArtifacts::saveImage (image, name);
+                WidgetTest::saveArtifact (image, name);
                 EXPECT_TRUE (juce::Rectangle<int> (m, m, size.x, size.y).contains (uitest::inkBounds (image))) << name;
 
                 // Probe a pad just inside its top-left corner, clear of the outline and the label.
@@ -402,8 +402,8 @@ TEST_F (PadGridWidgetTest, PaintsHeldChordAtTwoSizesInBothThemes)
     widget->setColorMap (1);
     widget->setMusicState (WidgetTest::stateOf ({ 48 }));
     GlowScope glow (true, 1.0f);
-    const auto image = TestArtifacts::paintWithMargin (*widget, 320, 320, 0);
-    TestArtifacts::saveImage (image, "pad-grid-magma-glow");
+    const auto image = WidgetTest::renderWithMargin (*widget, 320, 320, 0);
+    WidgetTest::saveArtifact (image, "pad-grid-magma-glow");
     const auto r = widget->getGeometry().getPadBounds (0);
     EXPECT_TRUE (uitest::near (image.getPixelAt ((int) (r.getX() + 5.0f), (int) r.getCentreY()), getColorMapColour (1, 1.0f), 3));
 }
@@ -411,11 +411,11 @@ TEST_F (PadGridWidgetTest, PaintsHeldChordAtTwoSizesInBothThemes)
 TEST_F (PadGridWidgetTest, AnUnpluggedOwnDeviceIsNamedInTheCaption)
 {
     widget->setSize (300, 200);
-    const auto before = TestArtifacts::paintWithMargin (*widget, 300, 200, 0);
+    const auto before = WidgetTest::renderWithMargin (*widget, 300, 200, 0);
     widget->setMidiDevice ("gone", "Pad Controller");
     ASSERT_FALSE (widget->getMidiInput().isOpen());
-    const auto after = TestArtifacts::paintWithMargin (*widget, 300, 200, 0);
-    TestArtifacts::saveImage (after, "pad-grid-waiting");
+    const auto after = WidgetTest::renderWithMargin (*widget, 300, 200, 0);
+    WidgetTest::saveArtifact (after, "pad-grid-waiting");
 
     int changedInCaption = 0, changedBelow = 0;
     for (int y = 0; y < 200; ++y)
