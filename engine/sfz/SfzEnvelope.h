@@ -7,7 +7,8 @@
 namespace sfz
 {
     // The amplitude envelope: delay, linear attack, hold, linear decay to the sustain level, and a
-    // linear release from wherever the level is when the note ends.
+    // linear release from wherever the level is when the note ends. A decay to silence ends the
+    // voice at once, so that it does not hold a slot until its key is up.
     class Envelope
     {
     public:
@@ -54,7 +55,7 @@ namespace sfz
                     return level;
                 case Stage::decay:
                     level -= decayStep;
-                    if (level <= sustainLevel) { level = sustainLevel; stage = Stage::sustain; }
+                    if (level <= sustainLevel) { level = sustainLevel; stage = sustainLevel > 0.0f ? Stage::sustain : Stage::done; }
                     return level;
                 case Stage::sustain:
                     return level;
@@ -82,7 +83,7 @@ namespace sfz
         {
             if (stage == Stage::delay && delayLeft <= 1.0f) stage = Stage::attack;
             if (stage == Stage::hold && holdLeft <= 1.0f) stage = Stage::decay;
-            if (stage == Stage::decay && level <= sustainLevel) { level = sustainLevel; stage = Stage::sustain; }
+            if (stage == Stage::decay && level <= sustainLevel) { level = sustainLevel; stage = sustainLevel > 0.0f ? Stage::sustain : Stage::done; }
         }
 
         Stage stage = Stage::done;

@@ -25,90 +25,92 @@ namespace sfz
             return true;
         }
 
-        void badValue (const Opcode& op)
-        {
-            logLine ("bad value \"" + op.value.substring (0, 40) + "\" for " + op.name + "; the default is kept");
-        }
-
         // Reads a number into a field, clamped into its range.
         template <typename T>
-        void readNumber (const Opcode& op, T& field, double lo, double hi)
+        bool readNumber (const Opcode& op, T& field, double lo, double hi)
         {
             double v = 0.0;
             if (! parseNumber (op.value, v))
-                return badValue (op);
+                return false;
             field = (T) juce::jlimit (lo, hi, v);
+            return true;
         }
 
-        void readKey (const Opcode& op, int& field)
+        bool readKey (const Opcode& op, int& field)
         {
             const int n = parseNoteNumber (op.value);
             if (n < 0)
-                return badValue (op);
+                return false;
             field = n;
+            return true;
         }
 
-        using Reader = std::function<void (const Opcode&, Region&)>;
+        // Reads one opcode into the region; false when its value is bad and the default stays.
+        using Reader = std::function<bool (const Opcode&, Region&)>;
 
         const std::map<juce::String, Reader>& readers()
         {
             constexpr double maxFrames = 1.0e12;
             constexpr double maxSeconds = 100.0;
             static const std::map<juce::String, Reader> table {
-                { "sample", [] (const Opcode& o, Region& r) { r.sample = o.value.replaceCharacter ('\\', '/'); } },
-                { "lokey", [] (const Opcode& o, Region& r) { readKey (o, r.loKey); } },
-                { "hikey", [] (const Opcode& o, Region& r) { readKey (o, r.hiKey); } },
+                { "sample", [] (const Opcode& o, Region& r) { r.sample = o.value.replaceCharacter ('\\', '/'); return true; } },
+                { "lokey", [] (const Opcode& o, Region& r) { return readKey (o, r.loKey); } },
+                { "hikey", [] (const Opcode& o, Region& r) { return readKey (o, r.hiKey); } },
                 { "key", [] (const Opcode& o, Region& r)
                   {
                       int k = -1;
-                      readKey (o, k);
-                      if (k >= 0) r.loKey = r.hiKey = r.keyCenter = k;
+                      if (! readKey (o, k)) return false;
+                      r.loKey = r.hiKey = r.keyCenter = k;
+                      return true;
                   } },
-                { "pitch_keycenter", [] (const Opcode& o, Region& r) { readKey (o, r.keyCenter); } },
-                { "lovel", [] (const Opcode& o, Region& r) { readNumber (o, r.loVel, 0, 127); } },
-                { "hivel", [] (const Opcode& o, Region& r) { readNumber (o, r.hiVel, 0, 127); } },
-                { "pitch_keytrack", [] (const Opcode& o, Region& r) { readNumber (o, r.keyTrack, -1200, 1200); } },
-                { "transpose", [] (const Opcode& o, Region& r) { readNumber (o, r.transpose, -127, 127); } },
-                { "tune", [] (const Opcode& o, Region& r) { readNumber (o, r.tune, -9600, 9600); } },
-                { "volume", [] (const Opcode& o, Region& r) { readNumber (o, r.volume, -144, 24); } },
-                { "pan", [] (const Opcode& o, Region& r) { readNumber (o, r.pan, -100, 100); } },
-                { "amp_veltrack", [] (const Opcode& o, Region& r) { readNumber (o, r.ampVelTrack, -100, 100); } },
-                { "bend_up", [] (const Opcode& o, Region& r) { readNumber (o, r.bendUp, -9600, 9600); } },
-                { "bend_down", [] (const Opcode& o, Region& r) { readNumber (o, r.bendDown, -9600, 9600); } },
-                { "ampeg_delay", [] (const Opcode& o, Region& r) { readNumber (o, r.ampeg.delay, 0, maxSeconds); } },
-                { "ampeg_attack", [] (const Opcode& o, Region& r) { readNumber (o, r.ampeg.attack, 0, maxSeconds); } },
-                { "ampeg_hold", [] (const Opcode& o, Region& r) { readNumber (o, r.ampeg.hold, 0, maxSeconds); } },
-                { "ampeg_decay", [] (const Opcode& o, Region& r) { readNumber (o, r.ampeg.decay, 0, maxSeconds); } },
-                { "ampeg_release", [] (const Opcode& o, Region& r) { readNumber (o, r.ampeg.release, 0, maxSeconds); } },
+                { "pitch_keycenter", [] (const Opcode& o, Region& r) { return readKey (o, r.keyCenter); } },
+                { "lovel", [] (const Opcode& o, Region& r) { return readNumber (o, r.loVel, 0, 127); } },
+                { "hivel", [] (const Opcode& o, Region& r) { return readNumber (o, r.hiVel, 0, 127); } },
+                { "pitch_keytrack", [] (const Opcode& o, Region& r) { return readNumber (o, r.keyTrack, -1200, 1200); } },
+                { "transpose", [] (const Opcode& o, Region& r) { return readNumber (o, r.transpose, -127, 127); } },
+                { "tune", [] (const Opcode& o, Region& r) { return readNumber (o, r.tune, -9600, 9600); } },
+                { "volume", [] (const Opcode& o, Region& r) { return readNumber (o, r.volume, -144, 24); } },
+                { "pan", [] (const Opcode& o, Region& r) { return readNumber (o, r.pan, -100, 100); } },
+                { "amp_veltrack", [] (const Opcode& o, Region& r) { return readNumber (o, r.ampVelTrack, -100, 100); } },
+                { "bend_up", [] (const Opcode& o, Region& r) { return readNumber (o, r.bendUp, -9600, 9600); } },
+                { "bend_down", [] (const Opcode& o, Region& r) { return readNumber (o, r.bendDown, -9600, 9600); } },
+                { "ampeg_delay", [] (const Opcode& o, Region& r) { return readNumber (o, r.ampeg.delay, 0, maxSeconds); } },
+                { "ampeg_attack", [] (const Opcode& o, Region& r) { return readNumber (o, r.ampeg.attack, 0, maxSeconds); } },
+                { "ampeg_hold", [] (const Opcode& o, Region& r) { return readNumber (o, r.ampeg.hold, 0, maxSeconds); } },
+                { "ampeg_decay", [] (const Opcode& o, Region& r) { return readNumber (o, r.ampeg.decay, 0, maxSeconds); } },
+                { "ampeg_release", [] (const Opcode& o, Region& r) { return readNumber (o, r.ampeg.release, 0, maxSeconds); } },
                 { "ampeg_sustain", [] (const Opcode& o, Region& r)
                   {
                       float percent = 100.0f;
-                      readNumber (o, percent, 0, 100);
+                      if (! readNumber (o, percent, 0, 100)) return false;
                       r.ampeg.sustain = percent / 100.0f;
+                      return true;
                   } },
                 { "trigger", [] (const Opcode& o, Region& r)
                   {
                       // first and legato need a note history this engine does not keep: they start as attack.
                       if (o.value == "release") r.trigger = Trigger::release;
                       else if (o.value == "attack" || o.value == "first" || o.value == "legato") r.trigger = Trigger::attack;
-                      else badValue (o);
+                      else return false;
+                      return true;
                   } },
-                { "seq_length", [] (const Opcode& o, Region& r) { readNumber (o, r.seqLength, 1, 100); } },
-                { "seq_position", [] (const Opcode& o, Region& r) { readNumber (o, r.seqPosition, 1, 100); } },
-                { "lorand", [] (const Opcode& o, Region& r) { readNumber (o, r.loRand, 0, 1); } },
-                { "hirand", [] (const Opcode& o, Region& r) { readNumber (o, r.hiRand, 0, 1); } },
+                { "seq_length", [] (const Opcode& o, Region& r) { return readNumber (o, r.seqLength, 1, 100); } },
+                { "seq_position", [] (const Opcode& o, Region& r) { return readNumber (o, r.seqPosition, 1, 100); } },
+                { "lorand", [] (const Opcode& o, Region& r) { return readNumber (o, r.loRand, 0, 1); } },
+                { "hirand", [] (const Opcode& o, Region& r) { return readNumber (o, r.hiRand, 0, 1); } },
                 { "loop_mode", [] (const Opcode& o, Region& r)
                   {
                       if (o.value == "no_loop") r.loopMode = LoopMode::noLoop;
                       else if (o.value == "one_shot") r.loopMode = LoopMode::oneShot;
                       else if (o.value == "loop_continuous") r.loopMode = LoopMode::continuous;
                       else if (o.value == "loop_sustain") r.loopMode = LoopMode::sustain;
-                      else badValue (o);
+                      else return false;
+                      return true;
                   } },
-                { "loop_start", [] (const Opcode& o, Region& r) { readNumber (o, r.loopStart, 0, maxFrames); } },
-                { "loop_end", [] (const Opcode& o, Region& r) { readNumber (o, r.loopEnd, 0, maxFrames); } },
-                { "offset", [] (const Opcode& o, Region& r) { readNumber (o, r.offset, 0, maxFrames); } },
-                { "end", [] (const Opcode& o, Region& r) { readNumber (o, r.end, -1, maxFrames); } },
+                { "loop_start", [] (const Opcode& o, Region& r) { return readNumber (o, r.loopStart, 0, maxFrames); } },
+                { "loop_end", [] (const Opcode& o, Region& r) { return readNumber (o, r.loopEnd, 0, maxFrames); } },
+                { "offset", [] (const Opcode& o, Region& r) { return readNumber (o, r.offset, 0, maxFrames); } },
+                { "end", [] (const Opcode& o, Region& r) { return readNumber (o, r.end, -1, maxFrames); } },
             };
             return table;
         }
@@ -148,7 +150,7 @@ namespace sfz
         return juce::jlimit (0, 127, note + (octave.getIntValue() + 1) * 12);
     }
 
-    Region makeRegion (const ParsedRegion& parsed, std::set<juce::String>& unknownLogged)
+    Region makeRegion (const ParsedRegion& parsed, std::set<juce::String>& logged)
     {
         Region region;
         region.defaultPath = parsed.defaultPath;
@@ -159,9 +161,14 @@ namespace sfz
             if (auto alias = aliases().find (name); alias != aliases().end())
                 name = alias->second;
             if (auto reader = table.find (name); reader != table.end())
-                reader->second ({ name, op.value }, region);
-            else if (unknownLogged.insert (op.name).second)
+            {
+                if (! reader->second ({ name, op.value }, region) && logged.insert ("=" + op.name).second)
+                    logLine ("bad value \"" + op.value.substring (0, 40) + "\" for " + op.name + "; the default is kept");
+            }
+            else if (logged.insert (op.name).second)
+            {
                 logLine ("opcode " + op.name + " is not supported and is ignored");
+            }
         }
         if (region.loKey > region.hiKey)
             std::swap (region.loKey, region.hiKey);

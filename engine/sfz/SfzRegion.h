@@ -46,7 +46,7 @@ namespace sfz
     // A MIDI note number from a number or a note name ("c4" is 60, "f#3", "eb2"); -1 when neither.
     int parseNoteNumber (const juce::String& text);
 
-    // Builds a region from its opcodes. Bad numbers keep the default and are logged; an opcode this
-    // engine does not know is logged once per name in unknownLogged.
-    Region makeRegion (const ParsedRegion& parsed, std::set<juce::String>& unknownLogged);
+    // Builds a region from its opcodes. A bad value keeps the default and an opcode this engine does
+    // not know is ignored; each is logged once per opcode name, remembered in logged across regions.
+    Region makeRegion (const ParsedRegion& parsed, std::set<juce::String>& logged);
 }

@@ -22,6 +22,8 @@ namespace sfz
         else if (reader->lengthInSamples <= 0 || reader->lengthInSamples > maxFrames || reader->numChannels < 1
                  || ! std::isfinite (reader->sampleRate) || reader->sampleRate < 1000.0 || reader->sampleRate > 1.0e6)
             juce::Logger::writeToLog ("SFZ: sample " + key + " is empty, too long or has a bad sample rate");
+        else if (totalSamples + reader->lengthInSamples * juce::jmin (2, (int) reader->numChannels) > maxTotalSamples)
+            juce::Logger::writeToLog ("SFZ: sample " + key + " is skipped: the instrument's samples would not fit in memory");
         else
         {
             auto data = std::make_shared<SampleData>();
@@ -52,6 +54,7 @@ namespace sfz
                     data->fileLoopEnd = end;
                 }
             }
+            totalSamples += data->frames * channels;
             result = std::move (data);
         }
         samples[key] = result;

@@ -108,7 +108,7 @@ namespace sfz
             return false;
         }
         regions = std::move (loaded);
-        sequenceCounters.assign (regions.size(), 0);
+        sequenceCounters.assign (regions.size(), 0u);
         return true;
     }
 
@@ -207,8 +207,8 @@ namespace sfz
             if (r.trigger != Trigger::attack || ! r.matches (note, velocity))
                 continue;
             // Each region counts the notes it could have played; it plays its own turn of the cycle.
-            const int turn = sequenceCounters[i]++ % r.seqLength;
-            if (turn != r.seqPosition - 1)
+            const auto turn = sequenceCounters[i]++ % (std::uint32_t) r.seqLength;
+            if (turn != (std::uint32_t) r.seqPosition - 1)
                 continue;
             if (random < r.loRand || random >= r.hiRand)
                 continue;

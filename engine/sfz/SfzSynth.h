@@ -66,7 +66,7 @@ namespace sfz
 
         std::unique_ptr<SamplePool> pool;
         std::vector<LoadedRegion> regions;
-        std::vector<int> sequenceCounters;
+        std::vector<std::uint32_t> sequenceCounters;
         std::vector<Voice> voices;
         std::array<Event, maxEventsPerBlock> events {};
         int numEvents = 0;

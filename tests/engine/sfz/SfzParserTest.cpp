@@ -158,7 +158,7 @@ TEST (SfzRegion, BadNumbersKeepDefaultsHugeOnesAreClampedUnknownOpcodesAreLogged
 {
     ScopedCapturingLogger log;
     const auto parsed = parseSfzText ("<region> sample=s.wav lokey=banana volume=nan pan=1e30 hikey=90 lovel=100 hivel=20"
-                                      " offset=-5 ampeg_release=inf frobnicate=1\n<region> sample=t.wav frobnicate=2\n",
+                                      " offset=-5 ampeg_release=inf frobnicate=1\n<region> sample=t.wav frobnicate=2 lokey=pear\n",
                                       {});
     std::set<juce::String> logged;
     const auto r = makeRegion (parsed.regions[0], logged);
@@ -172,10 +172,14 @@ TEST (SfzRegion, BadNumbersKeepDefaultsHugeOnesAreClampedUnknownOpcodesAreLogged
     EXPECT_EQ (r.offset, 0);
     EXPECT_FLOAT_EQ (r.ampeg.release, 0.001f);
     EXPECT_TRUE (log.contains ("bad value \"banana\" for lokey"));
-    int mentions = 0;
-    for (const auto& line : log.lines)
-        mentions += line.contains ("frobnicate") ? 1 : 0;
-    EXPECT_EQ (mentions, 1);
+    // One line per opcode name, however many regions repeat the fault.
+    for (const auto* name : { "frobnicate", "for lokey" })
+    {
+        int mentions = 0;
+        for (const auto& line : log.lines)
+            mentions += line.contains (name) ? 1 : 0;
+        EXPECT_EQ (mentions, 1) << name;
+    }
 }
 
 TEST (SfzParser, UnknownHeadersSkipTheirOpcodes)

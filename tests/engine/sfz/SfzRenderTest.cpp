@@ -163,6 +163,15 @@ TEST_F (SfzRender, EnvelopeAttacksHoldsDecaysAndReleases)
     EXPECT_EQ (synth.getNumActiveVoices(), 0);
 }
 
+TEST_F (SfzRender, ADecayToSilenceFreesTheVoiceWhileTheKeyIsDown)
+{
+    ASSERT_TRUE (load ("<region> sample=a440.wav pitch_keycenter=69 loop_mode=loop_continuous ampeg_decay=0.05 ampeg_sustain=0"));
+    synth.noteOn (0, 69, 127);
+    render (4800);
+    EXPECT_GT (peakLeft (0, 480), 0.4f);
+    EXPECT_EQ (synth.getNumActiveVoices(), 0);
+}
+
 TEST_F (SfzRender, NoLoopEndsAtTheSampleEndAndLoopsContinuePastIt)
 {
     folder.sine ("short.wav", 480.0, 4800); // 0.1 s holding exactly 48 cycles
