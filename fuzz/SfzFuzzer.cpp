@@ -4,7 +4,7 @@
 
 #include "engine/sfz/SfzSynth.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "tests/support/SfzFixtures.h"
 
 #include <cmath>
 
@@ -12,21 +12,6 @@ namespace
 {
     juce::File folder;
     sfz::SfzSynth* synth = nullptr;
-
-    void writeSample (const juce::File& file)
-    {
-        juce::AudioBuffer<float> buffer (1, 2000);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (0, i, std::sin ((float) i * 0.06f) * 0.5f);
-        juce::WavAudioFormat wav;
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 16, {}, 0));
-        if (writer != nullptr)
-        {
-            stream.release();
-            writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-        }
-    }
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -34,7 +19,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     FuzzSupport::initialise();
     folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("harmolux-sfz-fuzz");
     folder.createDirectory();
-    writeSample (folder.getChildFile ("s.wav"));
+    SfzFixtures::writeSample (folder.getChildFile ("s.wav"), SfzFixtures::makeSignal (300.0, 2000, 48000.0), 48000.0);
     folder.getChildFile ("inc.sfz").replaceWithText ("<region> sample=s.wav lokey=0 hikey=127 loop_mode=loop_continuous\n");
     synth = new sfz::SfzSynth();
     synth->setSampleRate (48000.0f);

@@ -1,5 +1,7 @@
 #include "engine/sfz/SfzParser.h"
 
+#include "engine/sfz/SfzLog.h"
+
 #include <map>
 
 namespace sfz
@@ -7,11 +9,6 @@ namespace sfz
     namespace
     {
         enum class Level { none, control, global, master, group, region, ignored };
-
-        void logLine (const juce::String& message)
-        {
-            juce::Logger::writeToLog ("SFZ: " + message);
-        }
 
         bool isNameCharacter (juce::juce_wchar c)
         {

@@ -1,5 +1,7 @@
 #include "engine/sfz/SfzRegion.h"
 
+#include "engine/sfz/SfzLog.h"
+
 #include <cmath>
 #include <functional>
 #include <map>
@@ -8,11 +10,6 @@ namespace sfz
 {
     namespace
     {
-        void logLine (const juce::String& message)
-        {
-            juce::Logger::writeToLog ("SFZ: " + message);
-        }
-
         bool parseNumber (const juce::String& text, double& result)
         {
             const auto t = text.trim();

@@ -1,5 +1,7 @@
 #include "engine/sfz/SfzSamplePool.h"
 
+#include "engine/sfz/SfzLog.h"
+
 #include <cmath>
 
 namespace sfz
@@ -18,12 +20,12 @@ namespace sfz
         std::shared_ptr<const SampleData> result;
         std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formats.createReaderFor (file) : nullptr);
         if (reader == nullptr)
-            juce::Logger::writeToLog ("SFZ: sample " + key + " is missing or not a readable audio file");
+            logLine ("sample " + key + " is missing or not a readable audio file");
         else if (reader->lengthInSamples <= 0 || reader->lengthInSamples > maxFrames || reader->numChannels < 1
                  || ! std::isfinite (reader->sampleRate) || reader->sampleRate < 1000.0 || reader->sampleRate > 1.0e6)
-            juce::Logger::writeToLog ("SFZ: sample " + key + " is empty, too long or has a bad sample rate");
+            logLine ("sample " + key + " is empty, too long or has a bad sample rate");
         else if (totalSamples + reader->lengthInSamples * juce::jmin (2, (int) reader->numChannels) > maxTotalSamples)
-            juce::Logger::writeToLog ("SFZ: sample " + key + " is skipped: the instrument's samples would not fit in memory");
+            logLine ("sample " + key + " is skipped: the instrument's samples would not fit in memory");
         else
         {
             auto data = std::make_shared<SampleData>();

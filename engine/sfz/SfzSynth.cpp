@@ -1,5 +1,7 @@
 #include "engine/sfz/SfzSynth.h"
 
+#include "engine/sfz/SfzLog.h"
+
 #include "engine/sfz/SfzParser.h"
 #include "engine/sfz/SfzVoice.h"
 
@@ -11,11 +13,6 @@ namespace sfz
 {
     namespace
     {
-        void logLine (const juce::String& message)
-        {
-            juce::Logger::writeToLog ("SFZ: " + message);
-        }
-
         // Frame numbers of the region checked against its sample, and the loop the region plays.
         void placeInSample (LoadedRegion& loaded)
         {
