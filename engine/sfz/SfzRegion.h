@@ -34,7 +34,7 @@ namespace sfz
         int seqLength = 1, seqPosition = 1;
         float loRand = 0.0f, hiRand = 1.0f;
         LoopMode loopMode = LoopMode::unset;
-        juce::int64 loopStart = 0, loopEnd = -1;   // loopEnd < 0: the sample's last frame
+        juce::int64 loopStart = -1, loopEnd = -1;  // unset (< 0): the file's own loop, else the whole sample
         juce::int64 offset = 0, end = -1;          // end < 0: the sample's last frame
 
         bool matches (int note, int velocity) const noexcept

@@ -24,7 +24,7 @@ namespace sfz
             const bool fileHasLoop = loaded.sample->fileLoopStart >= 0;
             loaded.loopMode = r.loopMode != LoopMode::unset ? r.loopMode
                                                             : (fileHasLoop ? LoopMode::continuous : LoopMode::noLoop);
-            auto loopStart = r.loopStart > 0 || ! fileHasLoop ? r.loopStart : loaded.sample->fileLoopStart;
+            auto loopStart = r.loopStart >= 0 ? r.loopStart : (fileHasLoop ? loaded.sample->fileLoopStart : 0);
             auto loopEnd = r.loopEnd >= 0 ? r.loopEnd : (fileHasLoop ? loaded.sample->fileLoopEnd : loaded.last);
             loaded.loopEnd = juce::jlimit<juce::int64> (0, loaded.last, loopEnd);
             loaded.loopStart = juce::jlimit<juce::int64> (0, loaded.loopEnd, loopStart);
@@ -66,7 +66,7 @@ namespace sfz
             return false;
 
         const auto parsed = parseSfzFile (file);
-        std::set<juce::String> unknownLogged;
+        std::set<juce::String> logged;
         std::vector<LoadedRegion> loaded;
         loaded.reserve (parsed.regions.size());
         const auto folder = file.getParentDirectory();
@@ -79,16 +79,18 @@ namespace sfz
                 return false;
             }
             LoadedRegion region;
-            region.region = makeRegion (p, unknownLogged);
+            region.region = makeRegion (p, logged);
             const auto& name = region.region.sample;
             if (name.isEmpty())
             {
-                logLine ("a region without a sample is skipped");
+                if (logged.insert ("<no sample>").second)
+                    logLine ("regions without a sample are skipped");
                 continue;
             }
             if (name.startsWithChar ('*'))
             {
-                logLine ("generated sample " + name + " is not supported; its region is skipped");
+                if (logged.insert (name).second)
+                    logLine ("generated sample " + name + " is not supported; its regions are skipped");
                 continue;
             }
             region.sample = pool->get (folder.getChildFile (region.region.defaultPath + name));

@@ -23,8 +23,10 @@ namespace SfzFixtures
         return buffer;
     }
 
-    // Writes the signal with the format that the file's extension names (wav, flac, ogg, aiff).
-    inline bool writeSample (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
+    // Writes the signal with the format that the file's extension names (wav, flac, ogg, aiff),
+    // with the given metadata (a WAV file's loop, say).
+    inline bool writeSample (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate,
+                             const juce::StringPairArray& metadata = {})
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
@@ -38,7 +40,7 @@ namespace SfzFixtures
         const int bits = format->getPossibleBitDepths().isEmpty() ? 16 : format->getPossibleBitDepths().getLast();
         const int quality = file.hasFileExtension ("ogg") ? 8 : 0;
         std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
-            stream.get(), rate, (unsigned int) buffer.getNumChannels(), juce::jmin (24, bits), {}, quality));
+            stream.get(), rate, (unsigned int) buffer.getNumChannels(), juce::jmin (24, bits), metadata, quality));
         if (writer == nullptr)
             return false;
         stream.release();

@@ -195,6 +195,29 @@ TEST_F (SfzRender, NoLoopEndsAtTheSampleEndAndLoopsContinuePastIt)
     }
 }
 
+TEST_F (SfzRender, AWavFilesOwnLoopIsPlayedUnlessTheRegionSaysOtherwise)
+{
+    juce::StringPairArray loop;
+    loop.set ("NumSampleLoops", "1");
+    loop.set ("Loop0Type", "0");
+    loop.set ("Loop0Start", "0");
+    loop.set ("Loop0End", "4799");
+    SfzFixtures::writeSample (folder.dir.getChildFile ("looped.wav"), SfzFixtures::makeSignal (480.0, 4800, rate), rate, loop);
+    struct Case { const char* opcodes; bool sounds; };
+    const Case cases[] = { { "", true }, { "loop_mode=no_loop", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.opcodes);
+        left.clear();
+        right.clear();
+        ASSERT_TRUE (load (juce::String ("<region> sample=looped.wav pitch_keycenter=60 ") + c.opcodes));
+        synth.noteOn (0, 60, 127);
+        render (24000);
+        EXPECT_EQ (peakLeft (4810, 24000) > 0.4f, c.sounds);
+        synth.allSoundOff();
+    }
+}
+
 TEST_F (SfzRender, LoopSustainPlaysOnToTheEndAfterTheKeyIsUp)
 {
     folder.sine ("short.wav", 480.0, 4800);
