@@ -149,10 +149,17 @@ namespace sfz
 
     void SfzSynth::allSoundOff()
     {
-        for (auto& v : voices)
-            v.stop();
+        stopAllVoices();
         numEvents = 0;
         sustainDown = false;
+    }
+
+    void SfzSynth::stopAllVoices() noexcept
+    {
+        for (auto& v : voices)
+            v.stop();
+        // The silenced notes' later note-offs must not start their release samples.
+        noteVelocity.fill (0);
         releasePending.fill (false);
     }
 
@@ -185,7 +192,7 @@ namespace sfz
                 if (event.number == 64)
                     setSustain (event.value >= 64);
                 else if (event.number == 120)
-                    for (auto& v : voices) v.stop();
+                    stopAllVoices();
                 else if (event.number == 123)
                     for (int n = 0; n < 128; ++n) endNote (n);
                 return;

@@ -59,6 +59,7 @@ namespace sfz
         void endNote (int note) noexcept;
         void triggerRelease (int note) noexcept;
         void setSustain (bool down) noexcept;
+        void stopAllVoices() noexcept;
         void startVoice (const LoadedRegion& region, int note, int velocity) noexcept;
         Voice& findFreeVoice() noexcept;
         void renderVoices (float* left, float* right, int from, int to) noexcept;

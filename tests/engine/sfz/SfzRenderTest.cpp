@@ -287,6 +287,21 @@ TEST_F (SfzRender, ReleaseTriggersSoundOnNoteOffWithTheNoteOnVelocity)
     synth.noteOff (0, 69, 0);
     render (4800);
     EXPECT_EQ (peakLeft (1440, 5280), 0.0f);
+
+    // Notes silenced by all sound off, or by controller 120, play no release sample afterwards.
+    for (const bool byController : { false, true })
+    {
+        left.clear();
+        synth.noteOn (0, 69, 110);
+        render (480);
+        if (byController)
+            synth.cc (0, 120, 0);
+        else
+            synth.allSoundOff();
+        synth.noteOff (10, 69, 0);
+        render (4800);
+        EXPECT_EQ (peakLeft (480, 5280), 0.0f) << byController;
+    }
 }
 
 TEST_F (SfzRender, RoundRobinCyclesAndRandomRangesSplitTheNotes)
