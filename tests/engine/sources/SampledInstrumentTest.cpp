@@ -298,6 +298,16 @@ TEST_F (SampledInstrumentPlayback, choosingBWhileALoadsDropsTheResultOfA)
 
     instrument->load ("pianet", anySfz);
     EXPECT_EQ (instrument->getCurrentId(), "pianet");
+
+    // A finishes while B waits its turn: A's instrument never plays.
+    fake->atLoadEnd = [this] { fake->release.reset(); };
+    fake->release.signal();
+    ASSERT_TRUE (pumpUntil ([&] { return fake->loadsStarted.load() == 2; }));
+    fake->atLoadEnd = nullptr;
+    EXPECT_FALSE (instrument->isReady());
+    EXPECT_TRUE (instrument->isLoading());
+    EXPECT_FALSE (renders());
+
     fake->gated = false;
     fake->release.signal();
     settle();
