@@ -223,9 +223,10 @@ TEST (SampledInstrumentFolders, theProcessorLooksBesideTheModuleAndInTheUsersApp
     EXPECT_EQ (folders[1], appData);
 
     const auto pianet = appData.getChildFile ("E-Pianos/Pianet T/Pianet T.sfz");
-    ASSERT_TRUE (pianet.create());
+    const bool made = pianet.create().wasOk();
     const auto list = AudioPluginAudioProcessor::listInternalInstruments();
     appData.deleteRecursively();
+    ASSERT_TRUE (made);
 
     ASSERT_EQ (idsOf (list), (std::vector<juce::String> { "synth", "pianet" }));
     EXPECT_EQ (list[1].file, pianet);
@@ -250,6 +251,42 @@ TEST (SampledInstrumentFolders, withoutInstrumentFilesTheDefaultSelectionPlaysTh
     block.run (*p);
     EXPECT_GT (block.audio.getMagnitude (0, 0, 256), 0.01f);
     EXPECT_GT (block.audio.getMagnitude (1, 0, 256), 0.01f);
+    p->releaseResources();
+}
+
+// The processor loads a selection whose file is found and unloads for the synth, an unknown id
+// or a missing file. An empty SFZ file has nothing to play, so the load reports failure.
+TEST (SampledInstrumentFolders, theProcessorsSelectionLoadsOnlyWhatWasFound)
+{
+    // The test process has a home of its own; the file goes whatever the outcome, so that the
+    // other tests still find no instruments.
+    const struct Installed
+    {
+        ~Installed() { folder.deleteRecursively(); }
+        juce::File folder = SampledInstrument::instrumentFolders()[1];
+    } installed;
+    const auto cp80 = installed.folder.getChildFile ("E-Pianos/CP80/CP80.sfz");
+    ASSERT_TRUE (cp80.create());
+
+    auto p = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    std::vector<std::pair<juce::String, bool>> reports;
+    p->sampledInstrument.onLoaded = [&] (const juce::String& id, bool ok) { reports.push_back ({ id, ok }); };
+    p->prepareToPlay (48000.0, 256);
+
+    EXPECT_EQ (p->sampledInstrument.getCurrentId(), "cp80");
+    EXPECT_TRUE (pumpUntil ([&] { return ! reports.empty(); }));
+    EXPECT_EQ (reports, (std::vector<std::pair<juce::String, bool>> { { "cp80", false } }));
+    EXPECT_FALSE (p->sampledInstrument.isReady());
+
+    for (const auto* id : { "synth", "pianet", "nonsense" })
+    {
+        p->setInternalInstrument ("cp80");
+        ASSERT_TRUE (p->sampledInstrument.waitUntilIdle (5000));
+        p->setInternalInstrument (id);
+        EXPECT_EQ (p->sampledInstrument.getCurrentId(), juce::String()) << id;
+        EXPECT_FALSE (p->sampledInstrument.isLoading()) << id;
+    }
+
     p->releaseResources();
 }
 
