@@ -72,6 +72,13 @@ public:
             owner->prepare();
         }
 
+        // A configuration that came after the last prepare, while this job still held the lock.
+        if (owner->configPending.load())
+        {
+            const juce::ScopedLock sl (owner->lock);
+            owner->prepare();
+        }
+
         owner->finishLoad (generation, id, ok);
         return jobHasFinished;
     }
@@ -223,7 +230,8 @@ void SampledInstrument::setPlaybackConfig (double rate, int block)
     sampleRate.exchange (rate);
     blockSize.exchange (block);
 
-    // A running load applies them itself once its file is in.
+    // Marked before trying the lock: a running load that holds it applies them once its file is in.
+    configPending.store (true);
     const juce::ScopedTryLock sl (lock);
     if (sl.isLocked())
         prepare();
@@ -231,6 +239,7 @@ void SampledInstrument::setPlaybackConfig (double rate, int block)
 
 void SampledInstrument::prepare()
 {
+    configPending.store (false);
     const auto rate = sampleRate.load();
     const auto block = juce::jmax (1, blockSize.load());
 

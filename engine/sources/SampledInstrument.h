@@ -80,6 +80,7 @@ private:
     std::atomic<int> generation { 0 };
     std::atomic<double> sampleRate { 48000.0 };
     std::atomic<int> blockSize { 1024 };
+    std::atomic<bool> configPending { false }; // stored but not yet applied to the engine
 
     juce::AudioBuffer<float> scratch;
     juce::Reverb reverb;

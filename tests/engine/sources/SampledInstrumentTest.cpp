@@ -20,6 +20,7 @@ namespace
         std::atomic<int> loadsStarted { 0 }, loadsReturned { 0 };
         std::atomic<bool> exitSeen { false };
         std::function<void()> atLoadEnd; // runs inside the load, with the instrument's lock held
+        std::function<void()> atNumVoices; // runs as each prepare ends
 
         std::atomic<float> sampleRate { 0.0f };
         std::atomic<int> samplesPerBlock { 0 }, numVoices { 0 };
@@ -76,7 +77,12 @@ namespace
 
         void setSampleRate (float rate) override { state->sampleRate = rate; }
         void setSamplesPerBlock (int block) override { state->samplesPerBlock = block; }
-        void setNumVoices (int voices) override { state->numVoices = voices; }
+        void setNumVoices (int voices) override
+        {
+            state->numVoices = voices;
+            if (state->atNumVoices)
+                state->atNumVoices();
+        }
 
         void noteOn (int d, int n, int v) override { state->add ({ 'n', d, n, v }); }
         void noteOff (int d, int n, int v) override { state->add ({ 'f', d, n, v }); }
@@ -575,6 +581,34 @@ TEST_F (SampledInstrumentPlayback, aBlockLongerThanPreparedIsLeftToTheSynth)
     EXPECT_TRUE (renders (257));
     EXPECT_TRUE (renders (512));
     EXPECT_FALSE (renders (513));
+}
+
+TEST_F (SampledInstrumentPlayback, aConfigurationThatComesAsALoadEndsIsStillApplied)
+{
+    // It comes from another thread just after the load's last prepare, while the load still holds
+    // the lock, so it cannot be applied at once.
+    juce::WaitableEvent prepared, configured;
+    int prepares = 0;
+    fake->atNumVoices = [&]
+    {
+        if (++prepares == 2)
+        {
+            prepared.signal();
+            configured.wait (5000);
+        }
+    };
+
+    instrument->load ("cp80", anySfz);
+    ASSERT_TRUE (prepared.wait (5000));
+    instrument->setPlaybackConfig (44100.0, 512);
+    configured.signal();
+    settle();
+    fake->atNumVoices = nullptr;
+
+    EXPECT_TRUE (instrument->isReady());
+    EXPECT_FLOAT_EQ (fake->sampleRate, 44100.0f);
+    EXPECT_EQ (fake->samplesPerBlock, 512);
+    EXPECT_TRUE (renders (512));
 }
 
 TEST_F (SampledInstrumentPlayback, renderingAllocatesNothing)
