@@ -176,11 +176,7 @@ void AudioPluginAudioProcessor::reloadInternalInstrument()
         if (entry.id != id || entry.file == juce::File())
             continue;
 
-        const bool alreadyThere = (sampledInstrument.isReady() || sampledInstrument.isLoading())
-                                  && sampledInstrument.getCurrentId() == id;
-        if (! alreadyThere)
-            sampledInstrument.load (id, entry.file);
-
+        sampledInstrument.select (id, entry.file);
         return;
     }
 

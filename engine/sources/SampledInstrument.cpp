@@ -2,6 +2,8 @@
 
 #include "engine/EngineConfig.h"
 
+#include <juce_events/juce_events.h>
+
 namespace
 {
     struct InstrumentRow
@@ -11,29 +13,123 @@ namespace
         const char* relativePath;
     };
 
+    // Forward slashes separate the folders on every platform.
     constexpr InstrumentRow instrumentTable[] = {
         { "cp80", "CP80 El. Grand", "E-Pianos/CP80/CP80.sfz" },
         { "wurlitzer", "Wurlitzer EP200", "E-Pianos/Wurlitzer EP200/Wurlitzer EP200.sfz" },
         { "pianet", "Pianet T", "E-Pianos/Pianet T/Pianet T.sfz" },
     };
 
-    juce::Array<juce::File> instrumentFolders()
+    // How long the destructor waits for a load to notice that it should stop before saying so
+    // in the log; it keeps waiting, because the job holds the engine's lock.
+    constexpr int loaderStopWarningMs = 5000;
+
+    juce::Reverb::Parameters reverbParameters (float amount) noexcept
     {
-        return {
-            juce::File::getSpecialLocation (juce::File::currentApplicationFile).getParentDirectory().getChildFile ("Instruments"),
-            juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                .getChildFile (EngineConfig::productFolderName).getChildFile ("Instruments"),
-        };
+        // juce::Reverb doubles its dry level, so half of it passes the instrument at unity gain.
+        juce::Reverb::Parameters p;
+        p.roomSize = 0.45f;
+        p.damping = 0.5f;
+        p.wetLevel = amount;
+        p.dryLevel = 0.5f;
+        p.width = 1.0f;
+        p.freezeMode = 0.0f;
+        return p;
     }
 }
 
-SampledInstrument::SampledInstrument() = default;
-SampledInstrument::~SampledInstrument() = default;
+//==============================================================================
+class SampledInstrument::LoadJob final : public juce::ThreadPoolJob
+{
+public:
+    LoadJob (SampledInstrument& owner, int jobGeneration, juce::String instrumentId, juce::File file)
+        : juce::ThreadPoolJob ("Load " + instrumentId),
+          instrument (&owner),
+          generation (jobGeneration),
+          id (std::move (instrumentId)),
+          sfzFile (std::move (file))
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        auto* owner = instrument.get();
+        if (owner == nullptr)
+            return jobHasFinished;
+
+        bool ok = false;
+        {
+            const juce::ScopedLock sl (owner->lock);
+
+            if (owner->generation.load() != generation)
+                return jobHasFinished;
+
+            // A newer selection or the instrument's shutdown abandons the file between samples.
+            const auto abandoned = [this, owner] { return shouldExit() || owner->generation.load() != generation; };
+
+            owner->prepare();
+            ok = owner->engine->loadSfzFile (sfzFile, abandoned);
+            owner->prepare();
+        }
+
+        // A configuration that came after the last prepare, while this job still held the lock.
+        if (owner->configPending.load())
+        {
+            const juce::ScopedLock sl (owner->lock);
+            owner->prepare();
+        }
+
+        owner->finishLoad (generation, id, ok);
+        return jobHasFinished;
+    }
+
+private:
+    juce::WeakReference<SampledInstrument> instrument;
+    const int generation;
+    const juce::String id;
+    const juce::File sfzFile;
+};
+
+//==============================================================================
+SampledInstrument::SampledInstrument() : SampledInstrument (makeSfzEngine()) {}
+
+SampledInstrument::SampledInstrument (std::unique_ptr<SampledEngine> engineToUse) : engine (std::move (engineToUse))
+{
+    jassert (engine != nullptr);
+}
+
+SampledInstrument::~SampledInstrument()
+{
+    // A running load polls shouldExit, so it stops soon; it is never killed, because it holds
+    // the engine's lock and the engine's half-loaded content.
+    if (! loader.removeAllJobs (true, loaderStopWarningMs))
+    {
+        juce::Logger::writeToLog ("The sampled instrument's load is slow to stop; waiting for it.");
+        loader.removeAllJobs (true, -1);
+    }
+
+    // Completion calls still queued on the message thread find nothing.
+    masterReference.clear();
+}
+
+juce::Array<juce::File> SampledInstrument::instrumentFolders()
+{
+    return {
+        juce::File::getSpecialLocation (juce::File::currentApplicationFile).getParentDirectory().getChildFile ("Instruments"),
+        juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+            .getChildFile (EngineConfig::productFolderName)
+            .getChildFile ("Instruments"),
+    };
+}
 
 std::vector<InternalInstrumentInfo> SampledInstrument::listInstruments()
 {
+    return listInstruments (instrumentFolders());
+}
+
+std::vector<InternalInstrumentInfo> SampledInstrument::listInstruments (const juce::Array<juce::File>& folders)
+{
     std::vector<InternalInstrumentInfo> list { { "synth", "Synth", {} } };
-    const auto folders = instrumentFolders();
 
     for (const auto& row : instrumentTable)
     {
@@ -51,37 +147,205 @@ std::vector<InternalInstrumentInfo> SampledInstrument::listInstruments()
     return list;
 }
 
-void SampledInstrument::load (const juce::String& id, const juce::File&)
+//==============================================================================
+void SampledInstrument::load (const juce::String& id, const juce::File& sfzFile)
 {
-    const juce::ScopedLock sl (lock);
-    ++generation;
-    currentId = id;
-    ready.store (false, std::memory_order_release);
-    loading.store (false, std::memory_order_release);
+    int jobGeneration = 0;
+    {
+        const juce::ScopedLock sl (stateLock);
+        ready.store (false, std::memory_order_release);
+        loading.store (true, std::memory_order_release);
+        currentId = id;
+        jobGeneration = ++generation;
+    }
+
+    loader.addJob (new LoadJob (*this, jobGeneration, id, sfzFile), true);
+}
+
+void SampledInstrument::select (const juce::String& id, const juce::File& sfzFile)
+{
+    {
+        const juce::ScopedLock sl (stateLock);
+        if ((isReady() || isLoading()) && currentId == id)
+            return;
+    }
+
+    load (id, sfzFile);
 }
 
 void SampledInstrument::unload()
 {
-    const juce::ScopedLock sl (lock);
-    ++generation;
-    currentId = {};
+    const juce::ScopedLock sl (stateLock);
     ready.store (false, std::memory_order_release);
     loading.store (false, std::memory_order_release);
+    ++generation;
+    currentId = {};
 }
 
-void SampledInstrument::setPlaybackConfig (double rate, int block)
+void SampledInstrument::finishLoad (int jobGeneration, const juce::String& id, bool ok)
 {
-    sampleRate.exchange (rate);
-    blockSize.exchange (block);
-}
+    {
+        // Published only while this job's load is still the current one: a newer load or an
+        // unload that came while the file loaded keeps the built-in synthesizer playing.
+        const juce::ScopedLock sl (stateLock);
+        if (generation.load() != jobGeneration)
+            return;
 
-bool SampledInstrument::render (juce::AudioBuffer<float>&, const juce::MidiBuffer&)
-{
-    return isReady();
+        ready.store (ok, std::memory_order_release);
+        loading.store (false, std::memory_order_release);
+    }
+
+    juce::MessageManager::callAsync ([instrument = juce::WeakReference<SampledInstrument> (this), jobGeneration, id, ok]
+                                     {
+                                         auto* owner = instrument.get();
+                                         if (owner != nullptr && owner->generation.load() == jobGeneration && owner->onLoaded)
+                                             owner->onLoaded (id, ok);
+                                     });
 }
 
 juce::String SampledInstrument::getCurrentId() const
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (stateLock);
     return currentId;
+}
+
+bool SampledInstrument::waitUntilIdle (int timeoutMs) const
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    while (loader.getNumJobs() > 0)
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+//==============================================================================
+void SampledInstrument::setPlaybackConfig (double rate, int block)
+{
+    sampleRate.exchange (rate);
+    blockSize.exchange (block);
+
+    // Marked before trying the lock: a running load that holds it applies them once its file is in.
+    configPending.store (true);
+    const juce::ScopedTryLock sl (lock);
+    if (sl.isLocked())
+        prepare();
+}
+
+void SampledInstrument::prepare()
+{
+    configPending.store (false);
+    const auto rate = sampleRate.load();
+    const auto block = juce::jmax (1, blockSize.load());
+
+    engine->setSampleRate ((float) rate);
+    engine->setSamplesPerBlock (block);
+    engine->setNumVoices (numVoices);
+
+    if (scratch.getNumSamples() < block)
+        scratch.setSize (2, block);
+
+    // Parameters first: setSampleRate settles the reverb's smoothed gains on them, so the first
+    // block does not fade in from the defaults.
+    reverb.setParameters (reverbParameters (reverbAmount));
+    lastAppliedAmount = reverbAmount;
+    reverb.setSampleRate (rate);
+    reverb.reset();
+}
+
+//==============================================================================
+bool SampledInstrument::render (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi)
+{
+    if (! isReady())
+        return false;
+
+    const juce::ScopedTryLock sl (lock);
+    if (! sl.isLocked())
+        return false;
+
+    const int numSamples = output.getNumSamples();
+    const int numChannels = output.getNumChannels();
+
+    if (scratch.getNumSamples() < numSamples || numChannels <= 0)
+        return false;
+
+    passMidiToEngine (midi, numSamples);
+
+    scratch.clear (0, numSamples);
+    engine->renderBlock (scratch.getArrayOfWritePointers(), numSamples);
+
+    if (reverbAmount > 0.001f)
+    {
+        if (! juce::approximatelyEqual (lastAppliedAmount, reverbAmount))
+        {
+            reverb.setParameters (reverbParameters (reverbAmount));
+            lastAppliedAmount = reverbAmount;
+        }
+
+        reverb.processStereo (scratch.getWritePointer (0), scratch.getWritePointer (1), numSamples);
+    }
+
+    // A mono output gets the left channel; channels beyond the second get the right one.
+    for (int c = 0; c < numChannels; ++c)
+        output.addFrom (c, 0, scratch, juce::jmin (c, 1), 0, numSamples);
+
+    return true;
+}
+
+void SampledInstrument::passMidiToEngine (const juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    constexpr int allSoundOffController = 120, allNotesOffController = 123;
+
+    for (const auto m : midi)
+    {
+        if (m.numBytes < 2)
+            continue;
+
+        const int t = juce::jlimit (0, juce::jmax (0, numSamples - 1), m.samplePosition);
+        const int status = m.data[0] & 0xf0;
+        const int first = m.data[1] & 0x7f;
+        const int second = m.numBytes >= 3 ? (m.data[2] & 0x7f) : 0;
+
+        switch (status)
+        {
+            case 0x90:
+                if (m.numBytes < 3)
+                    break;
+
+                if (second > 0)
+                    engine->noteOn (t, first, second);
+                else
+                    engine->noteOff (t, first, 0);
+                break;
+
+            case 0x80:
+                if (m.numBytes >= 3)
+                    engine->noteOff (t, first, second);
+                break;
+
+            case 0xb0:
+                if (m.numBytes < 3)
+                    break;
+
+                // These silence at once instead of releasing the voices.
+                if (first == allSoundOffController || first == allNotesOffController)
+                    engine->allSoundOff();
+                else
+                    engine->cc (t, first, second);
+                break;
+
+            case 0xe0:
+                if (m.numBytes >= 3)
+                    engine->pitchWheel (t, second * 128 + first - 8192);
+                break;
+
+            default:
+                break;
+        }
+    }
 }
