@@ -19,8 +19,9 @@ namespace
     const char* const sectionTitles[] = { "Notes & theory", "Rhythm & timing", "Audio & metering" };
     constexpr int numSections = (int) std::size (sectionTitles);
 
-    // The palette's short tile labels and sections; a registered type missing here still gets a
-    // tile, under its display name in the last section, so that every type can be added.
+    // The palette's sections, tiles and short labels, in the order it shows them; a registered type
+    // missing here still gets a tile, under its display name in the last section, so that every
+    // type can be added.
     struct PaletteName
     {
         const char* typeId;
@@ -168,13 +169,14 @@ std::vector<WidgetPalette::Section> WidgetPalette::buildSections()
     for (int i = 0; i < numSections; ++i)
         built[(size_t) i].title = sectionTitles[i];
 
+    // The palette's own order within each section; then any registered type it does not name.
+    for (const auto& name : paletteNames)
+        if (findWidgetType (name.typeId) != nullptr)
+            built[(size_t) name.section].entries.push_back ({ name.label, name.typeId });
+
     for (const auto& type : getWidgetTypes())
-    {
-        if (const auto* name = findPaletteName (type.typeId))
-            built[(size_t) name->section].entries.push_back ({ name->label, type.typeId });
-        else
+        if (findPaletteName (type.typeId) == nullptr)
             built.back().entries.push_back ({ type.displayName, type.typeId });
-    }
 
     std::erase_if (built, [] (const Section& s) { return s.entries.empty(); });
     return built;

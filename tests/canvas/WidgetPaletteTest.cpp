@@ -60,7 +60,7 @@ namespace
     };
 }
 
-TEST_F (WidgetPaletteTest, listsEveryRegisteredTypeOnceInRegistryOrderUnderItsSection)
+TEST_F (WidgetPaletteTest, listsEveryRegisteredTypeOnceInThePalettesOrderUnderItsSection)
 {
     struct Row { const char* section; const char* label; const char* typeId; };
     const Row expected[] = {
@@ -74,9 +74,9 @@ TEST_F (WidgetPaletteTest, listsEveryRegisteredTypeOnceInRegistryOrderUnderItsSe
         { "Notes & theory",   "Pad Grid",    "padGrid" },
         { "Rhythm & timing",  "Metronome",   "metronome" },
         { "Rhythm & timing",  "Beat Bar",    "beatBar" },
+        { "Audio & metering", "Scope",       "oscilloscope" },
         { "Audio & metering", "Spectrum",    "spectrum" },
         { "Audio & metering", "Spectrogram", "spectrogram" },
-        { "Audio & metering", "Scope",       "oscilloscope" },
         { "Audio & metering", "Waveform",    "waveform" },
         { "Audio & metering", "VU",          "vuMeter" },
         { "Audio & metering", "Loudness",    "loudness" },
@@ -99,7 +99,7 @@ TEST_F (WidgetPaletteTest, listsEveryRegisteredTypeOnceInRegistryOrderUnderItsSe
         EXPECT_EQ (juce::String (listed[i].section), expected[i].section);
         EXPECT_EQ (juce::String (listed[i].label), expected[i].label);
         EXPECT_EQ (juce::String (listed[i].typeId), expected[i].typeId);
-        EXPECT_EQ (juce::String (listed[i].typeId), types[i].typeId);
+        EXPECT_NE (findWidgetType (listed[i].typeId), nullptr);
         EXPECT_EQ (tiles()[i]->getButtonText(), expected[i].label);
         EXPECT_TRUE (tiles()[i]->isVisible());
         EXPECT_EQ (tiles()[i]->getParentComponent(), &palette.getContent());
@@ -110,19 +110,23 @@ TEST_F (WidgetPaletteTest, listsEveryRegisteredTypeOnceInRegistryOrderUnderItsSe
 
 TEST_F (WidgetPaletteTest, eachTileReportsItsOwnTypeIdOnceAndNeverCloses)
 {
-    const auto& types = getWidgetTypes();
     for (size_t i = 0; i < tiles().size(); ++i)
         clickTile (*tiles()[i]);
 
-    ASSERT_EQ (picks.typeIds.size(), types.size());
-    for (size_t i = 0; i < types.size(); ++i)
-        EXPECT_EQ (picks.typeIds[i], types[i].typeId);
+    std::vector<juce::String> listed;
+    for (const auto& section : palette.getSections())
+        for (const auto& entry : section.entries)
+            listed.push_back (entry.typeId);
+
+    ASSERT_EQ (picks.typeIds.size(), getWidgetTypes().size());
+    for (size_t i = 0; i < listed.size(); ++i)
+        EXPECT_EQ (picks.typeIds[i], listed[i]);
     EXPECT_EQ (picks.closes, 0);
 
     // Without an owner's callback a click is simply ignored.
     palette.onPick = nullptr;
     clickTile (*tiles().front());
-    EXPECT_EQ (picks.typeIds.size(), types.size());
+    EXPECT_EQ (picks.typeIds.size(), getWidgetTypes().size());
 }
 
 TEST_F (WidgetPaletteTest, closeBoxFiresOnCloseWithinItsHalfOpenRectangleOnly)
