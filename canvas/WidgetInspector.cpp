@@ -15,16 +15,12 @@ namespace
     constexpr int switchColumnWidth = 44;
     constexpr int settingsEditorGap = 10;
 
-    // Header, bottom margin, footer and the font and glow rows with their gap.
-    constexpr int heightWithoutMidiRow = 190;
-    constexpr int midiRowExtra = rowGap + rowHeight;
-    constexpr int settingsEditorExtra = settingsEditorGap;
+    constexpr int rowsTop = 12;      // between the header and the first row
+    constexpr int rowsBottom = 12;   // between the last row and the footer
 
-    void styleRowLabel (juce::Label& label)
-    {
-        label.setColour (juce::Label::textColourId, ThemePalette::textSecondary);
-        label.setJustificationType (juce::Justification::centredLeft);
-    }
+    constexpr int heightWithoutMidiRow = headerHeight + rowsTop + rowHeight + rowGap + rowHeight
+                                       + rowsBottom + footerHeight;
+    constexpr int midiRowExtra = rowGap + rowHeight;
 
     // Takes up to want pixels from the rest of a column and returns what it got.
     int take (int& rest, int want)
@@ -65,14 +61,17 @@ WidgetInspector::~WidgetInspector()
 
 void WidgetInspector::build()
 {
-    titleLabel.setColour (juce::Label::textColourId, ThemePalette::text);
     titleLabel.setJustificationType (juce::Justification::centredLeft);
     titleLabel.setFont (getInterfaceFont (13.5f, 600));
     titleLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (titleLabel);
 
+    for (auto* label : { &fontLabel, &glowLabel, &midiLabel })
+        label->setJustificationType (juce::Justification::centredLeft);
+
+    applyColours();
+
     fontLabel.setText ("Font", juce::dontSendNotification);
-    styleRowLabel (fontLabel);
     addAndMakeVisible (fontLabel);
 
     fontNames = getInterfaceFontChoices();
@@ -84,7 +83,6 @@ void WidgetInspector::build()
     addAndMakeVisible (fontCombo);
 
     glowLabel.setText ("Glow", juce::dontSendNotification);
-    styleRowLabel (glowLabel);
     addAndMakeVisible (glowLabel);
     glowSwitch.onChange = [this] (bool on) { glowSwitched (on); };
     addAndMakeVisible (glowSwitch);
@@ -102,7 +100,6 @@ void WidgetInspector::build()
     addChildComponent (glowAmountSlider);
 
     midiLabel.setText ("MIDI", juce::dontSendNotification);
-    styleRowLabel (midiLabel);
     addChildComponent (midiLabel);
     midiCombo.onBeforePopup = [this] { refreshMidiDevices(); };
     midiCombo.onChange = [this] { deviceChosen(); };
@@ -123,6 +120,20 @@ void WidgetInspector::build()
             onRemove();
     };
     addAndMakeVisible (removeButton);
+}
+
+// The labels keep their colours as set, so a theme change passes them the new palette here.
+void WidgetInspector::applyColours()
+{
+    titleLabel.setColour (juce::Label::textColourId, ThemePalette::text);
+
+    for (auto* label : { &fontLabel, &glowLabel, &midiLabel })
+        label->setColour (juce::Label::textColourId, ThemePalette::textSecondary);
+}
+
+void WidgetInspector::lookAndFeelChanged()
+{
+    applyColours();
 }
 
 //==============================================================================
@@ -193,7 +204,7 @@ int WidgetInspector::getPreferredHeight() const
     if (settingsEditor == nullptr)
         return withoutEditor;
 
-    return withoutEditor + settingsEditorExtra + settingsEditorHeight;
+    return withoutEditor + settingsEditorGap + settingsEditorHeight;
 }
 
 void WidgetInspector::watch (VizWidget* widget)
@@ -341,8 +352,8 @@ void WidgetInspector::resized()
     removeButton.setBounds (sideMargin + duplicateWidth + buttonGap, buttonY,
                             juce::jmin (inner - duplicateWidth - buttonGap, halfWidth), 32);
 
-    auto y = header + 12;
-    auto rest = juce::jmax (h - header - footer - 24, 0);
+    auto y = header + rowsTop;
+    auto rest = juce::jmax (h - header - footer - rowsTop - rowsBottom, 0);
 
     auto placeRow = [&] (juce::Label& label, int height)
     {

@@ -61,6 +61,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseUp (const juce::MouseEvent&) override;
+    void lookAndFeelChanged() override;
 
     //==============================================================================
     // Read by tests and by the owner's layout.
@@ -87,6 +88,7 @@ public:
 
 private:
     void build();
+    void applyColours();
     void fontChosen();
     void glowSwitched (bool on);
     void notifyGlowChanged();

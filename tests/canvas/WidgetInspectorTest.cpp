@@ -446,6 +446,19 @@ TEST_F (WidgetInspectorTest, PaintsThePanelHeaderAndSeparators)
     EXPECT_EQ (uitest::pixel (image, image.getWidth() - 1, h - 1).getAlpha(), 0);
 }
 
+TEST_F (WidgetInspectorTest, LabelsFollowAThemeChange)
+{
+    auto labelColour = [] (const juce::Label& l) { return l.findColour (juce::Label::textColourId); };
+    EXPECT_EQ (labelColour (inspector->getTitleLabel()), ThemePalette::text);
+
+    applyTheme (1, LookDefaults::accentColour);
+    ASSERT_NE (labelColour (inspector->getMidiLabel()), ThemePalette::textSecondary);
+    inspector->sendLookAndFeelChange();
+
+    EXPECT_EQ (labelColour (inspector->getTitleLabel()), ThemePalette::text);
+    EXPECT_EQ (labelColour (inspector->getMidiLabel()), ThemePalette::textSecondary);
+}
+
 //==============================================================================
 TEST_F (WidgetInspectorTest, SettingsEditorsAreDeletedOnRetargetCloseAndWidgetDeletion)
 {
