@@ -1,0 +1,167 @@
+#pragma once
+
+// Runs the built standalone program in a real window on an X server of its own, on JACK's dummy
+// backend, with a home folder of its own; shared by the tests that drive the program with xdotool
+// and look at it with screenshots.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace StandaloneTesting
+{
+    inline juce::String run (const juce::String& command)
+    {
+        juce::String out;
+        if (auto* pipe = ::popen (command.toRawUTF8(), "r"))
+        {
+            char buffer[512];
+            while (std::fgets (buffer, sizeof (buffer), pipe) != nullptr)
+                out << buffer;
+            ::pclose (pipe);
+        }
+        return out.trim();
+    }
+
+    inline bool haveTool (const char* name)
+    {
+        return run (juce::String ("command -v ") + name).isNotEmpty();
+    }
+
+    inline juce::File findStandalone()
+    {
+        const juce::File build (HARMOLUX_BINARY_DIR);
+        for (auto* config : { "RelWithDebInfo", "Release", "Debug", "MinSizeRel" })
+        {
+            auto f = build.getChildFile ("Harmolux_artefacts").getChildFile (config).getChildFile ("Standalone/Harmolux");
+            if (f.existsAsFile())
+                return f;
+        }
+        return {};
+    }
+
+    // Where screenshots of the window tests are kept for a person to look at.
+    inline juce::File artifactsFolder()
+    {
+        auto folder = juce::File (HARMOLUX_BINARY_DIR).getChildFile ("test-artifacts");
+        folder.createDirectory();
+        return folder;
+    }
+
+    // Why a window test cannot run here, or empty when it can.
+    inline juce::String whyNotRunnable()
+    {
+        if (! findStandalone().existsAsFile())
+            return "the standalone program is not built";
+        if (! haveTool ("xdotool") || ! haveTool ("import") || ! haveTool ("Xvfb"))
+            return "Xvfb, xdotool or ImageMagick missing";
+        return {};
+    }
+
+    // One run of the program. The X server is the session's own: without a compositor a window
+    // grab shows whatever lies on top, and other test programs on a shared server open windows
+    // over this one. Everything is stopped and the home deleted when the session ends.
+    class StandaloneSession
+    {
+    public:
+        StandaloneSession()
+        {
+            home = juce::File::createTempFile ("harmolux-window-home");
+            home.createDirectory();
+            config = home.getChildFile (".config");
+            config.createDirectory();
+        }
+
+        ~StandaloneSession()
+        {
+            stopProgram();
+            if (jackPid.isNotEmpty())
+                run ("kill " + jackPid + " 2>/dev/null");
+            if (xvfbPid.isNotEmpty())
+                run ("kill " + xvfbPid + " 2>/dev/null");
+            home.deleteRecursively();
+        }
+
+        // Starts the X server and the dummy JACK server; false when the X server did not come.
+        bool startServers()
+        {
+            const auto displayFile = home.getChildFile ("display");
+            xvfbPid = run ("Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>" + displayFile.getFullPathName().quoted()
+                           + " >/dev/null 2>&1 & echo $!");
+            for (int attempt = 0; attempt < 50 && displayFile.loadFileAsString().trim().isEmpty(); ++attempt)
+                juce::Thread::sleep (100);
+            const auto displayNumber = displayFile.loadFileAsString().trim();
+            if (displayNumber.isEmpty())
+                return false;
+            display = ":" + displayNumber;
+
+            jackName = "harmolux-test-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30));
+            if (haveTool ("jackd"))
+            {
+                jackPid = run ("jackd --no-realtime -n " + jackName + " -d dummy -r 48000 -p 512 >"
+                               + home.getChildFile ("jackd.log").getFullPathName().quoted() + " 2>&1 & echo $!");
+                config.getChildFile ("Harmolux.settings").replaceWithText (
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"audioSetup\">\n"
+                    "    <DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"\"\n"
+                    "                 audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"512\"/>\n  </VALUE>\n</PROPERTIES>\n");
+                juce::Thread::sleep (500);
+            }
+            return true;
+        }
+
+        // Starts the program (extraEnvironment: more "NAME=value" words) and waits for its
+        // window; false when none appeared.
+        bool startProgram (const juce::String& extraEnvironment = {})
+        {
+            pid = run (environment() + " " + extraEnvironment + " " + findStandalone().getFullPathName().quoted()
+                       + " >" + home.getChildFile ("app.log").getFullPathName().quoted() + " 2>&1 & echo $!");
+            if (pid.isEmpty())
+                return false;
+            window = run (onDisplay ("timeout 30 xdotool search --sync --onlyvisible --pid " + pid + " 2>/dev/null | head -n 1"));
+            return window.isNotEmpty();
+        }
+
+        // Ends the program the way a window manager would ask it to, then for sure.
+        void stopProgram()
+        {
+            if (pid.isNotEmpty())
+                run ("kill " + pid + " 2>/dev/null; sleep 0.5; kill -9 " + pid + " 2>/dev/null");
+            pid = {};
+            window = {};
+        }
+
+        // The variables every command for this session's program runs with.
+        juce::String environment() const
+        {
+            return "DISPLAY=" + display + " HOME=" + home.getFullPathName().quoted() + " XDG_CONFIG_HOME="
+                   + config.getFullPathName().quoted() + " JACK_DEFAULT_SERVER=" + jackName;
+        }
+
+        juce::String onDisplay (const juce::String& command) const
+        {
+            return "DISPLAY=" + display + " " + command;
+        }
+
+        juce::String xdotool (const juce::String& arguments) const
+        {
+            return run (onDisplay ("xdotool " + arguments));
+        }
+
+        juce::Image screenshot (const juce::String& artifactName) const
+        {
+            const auto file = artifactsFolder().getChildFile (artifactName);
+            file.deleteFile();
+            run (onDisplay ("import -window " + window + " png:" + file.getFullPathName().quoted()));
+            return juce::ImageFileFormat::loadFrom (file);
+        }
+
+        // The program's data folder in this session's home.
+        juce::File dataFolder() const
+        {
+            return config.getChildFile ("Harmolux");
+        }
+
+        juce::File home, config;
+        juce::String display, jackName, pid, jackPid, xvfbPid, window;
+    };
+}
