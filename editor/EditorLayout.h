@@ -18,6 +18,12 @@ namespace EditorLayout
     constexpr int defaultWidth = 1100, defaultHeight = 740;
     constexpr juce::uint32 sourceDotColour = 0xFF3DDC8A;
 
+    // The UI scale of a UI size: 0.9 for S (and below), 1.0 for M, 1.1 for L (and above).
+    inline float uiScaleForSize (int size) noexcept
+    {
+        return size <= 0 ? 0.9f : (size == 1 ? 1.0f : 1.1f);
+    }
+
     inline bool isNarrow (int w) noexcept  { return w < narrowWidth; }
     inline bool isCompact (int w) noexcept { return w < compactWidth; }
     inline bool showsEditBarGroups (int w) noexcept { return w >= editBarGroupsWidth; }

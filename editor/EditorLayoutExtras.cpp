@@ -7,14 +7,6 @@
 #include "layouts/LayoutFiles.h"
 #include "ui/ThemePalette.h"
 
-namespace
-{
-    float uiScaleForSize (int size) noexcept
-    {
-        return size <= 0 ? 0.9f : (size == 1 ? 1.0f : 1.1f);
-    }
-}
-
 LayoutLook AudioPluginAudioProcessorEditor::getCurrentLayoutLook() const
 {
     LayoutLook look;
@@ -81,7 +73,7 @@ void AudioPluginAudioProcessorEditor::readLayoutExtras (juce::XmlElement& root)
     processor.vizColorMap = look.vizColorMap;
     noteFont = look.noteFont;
     uiSize = look.uiSize;
-    uiScale = uiScaleForSize (uiSize);
+    uiScale = EditorLayout::uiScaleForSize (uiSize);
 
     if (canvas != nullptr)
     {

@@ -96,8 +96,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     volumeSlider.setRange (0.0, EngineConfig::maxSynthVolume, 0.01);
     volumeSlider.setValue (processor.synth.masterGain.load(), juce::dontSendNotification);
-    // Setting the synth volume from here comes with the source controls; until then the slider only shows it.
-    volumeSlider.onValueChange = [] {};
+    volumeSlider.onValueChange = [this] { setSynthVolume ((float) volumeSlider.getValue()); };
     addAndMakeVisible (volumeSlider);
 
     instrumentButton.setStyle (buttonStyleField);
@@ -112,8 +111,9 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     setResizeLimits (EditorLayout::minWidth, EditorLayout::minHeight,
                      EditorLayout::maxResizeLimit, EditorLayout::maxResizeLimit);
 
-    constructed = true;
+    installSettingsHandlers();
 
+    constructed = true;
 
     // Once per processor, however many editors follow.
     if (isStandalone() && ! processor.autoUpdater.isInitialised())
@@ -125,6 +125,10 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 {
     stopTimer();
+
+    // The window goes first, then nothing the panel fires may reach this editor.
+    closeOptionsWindow();
+    clearSettingsHandlers();
 
     // Nothing the processor calls later may reach this editor.
     processor.autoUpdater.onUpdateFound = nullptr;
@@ -259,8 +263,7 @@ void AudioPluginAudioProcessorEditor::buildHeader()
 
     settingsButton.setStyle (buttonStyleField);
     settingsButton.setIcon (iconGear);
-    // The options window comes with the options pages; until then the button shows but does nothing.
-    settingsButton.onClick = [] {};
+    settingsButton.onClick = [this] { openOptionsWindow(); };
     addAndMakeVisible (settingsButton);
 }
 
@@ -305,9 +308,14 @@ void AudioPluginAudioProcessorEditor::parentHierarchyChanged()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::markLayoutChanged()
+void AudioPluginAudioProcessorEditor::scheduleLayoutSave()
 {
     layoutSaveDeadline = juce::Time::getMillisecondCounter() + layoutSaveDelayMs;
+}
+
+void AudioPluginAudioProcessorEditor::markLayoutChanged()
+{
+    scheduleLayoutSave();
     setLayoutDirty (true);
 }
 
@@ -365,10 +373,18 @@ void AudioPluginAudioProcessorEditor::refreshLookAndFeel()
     if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
         top->sendLookAndFeelChange();
 
+    // The options panel follows at once, whether or not its window is open.
+    optionsPanel.sendLookAndFeelChange();
+    if (optionsWindow != nullptr)
+        optionsWindow->sendLookAndFeelChange();
+
     resized();
     repaint();
     if (canvas != nullptr)
         canvas->repaint();
+
+    optionsPanel.resized();
+    optionsPanel.repaint();
 }
 
 void AudioPluginAudioProcessorEditor::applyLayoutWindowSize (int width, int height)

@@ -8,6 +8,8 @@
 #include "ui/Buttons.h"
 #include "canvas/WidgetCanvas.h"
 #include "widgets/WidgetServices.h"
+#include "options/OptionsPanel.h"
+#include "editor/OptionsWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -95,6 +97,26 @@ public:
     void clearStandaloneDeviceInputs();
 
     static HarmoluxLookAndFeel& getSharedLookAndFeel();
+
+    //==============================================================================
+    // The options window and the settings handlers behind its panel (EditorOptions.cpp,
+    // EditorSettingsHandlers.cpp).
+    void openOptionsWindow();
+    void closeOptionsWindow();
+    // Every current value into a panel, through its setters, in the order its pages rely on.
+    void pushOptionsValues (OptionsPanel& panel);
+    void checkForUpdatesNow();
+    void handleUpdateFound();
+    void handleUpdateCheckDone();
+    void applyGlobalGlow();
+    void handleStatusBarSustainToggled (bool on);
+    void setSynthVolume (float volume);
+    // Layout later: the frame timer writes layout.xml once 500 ms have passed.
+    void scheduleLayoutSave();
+    OptionsPanel& getOptionsPanel() noexcept { return optionsPanel; }
+    OptionsWindow* getOptionsWindow() const noexcept { return optionsWindow.get(); }
+    juce::uint32 getLayoutSaveDeadline() const noexcept { return layoutSaveDeadline; }
+    bool isUpdateAvailable() const noexcept { return updateAvailable; }
 
     // The aspect ratio holds between the window's width and the height of its content.
     class ContentAspectConstrainer : public juce::ComponentBoundsConstrainer
@@ -205,6 +227,47 @@ private:
     bool constructed = false;
     bool sizeSettled = false;
     int lastEditorWidth = 0, lastEditorHeight = 0;
+
+    // The options panel lives as long as the editor; its window comes and goes.
+    void installSettingsHandlers();
+    void clearSettingsHandlers();
+    void handleThemeModeChanged (int mode);
+    void handleSavedAccentsChanged (const std::vector<juce::uint32>& accents);
+    void handleAccentColourChanged (juce::uint32 argb);
+    void handleCanvasBgColourChanged (juce::uint32 argb);
+    void handleCanvasBgImageChanged (const juce::String& path);
+    void handleCanvasBgFitChanged (int fit);
+    void handleCanvasBgDimChanged (float dim);
+    void handleGlowEnabledChanged (bool on);
+    void handleGlowAmountChanged (float amount);
+    void handleGlobalFontChanged (const juce::String& family);
+    void handleVizColorMapChanged (int index);
+    void handleHardwareMidiOutChanged (const juce::String& identifier);
+    void handleSustainEnabledChanged (bool on);
+    void handleStatusBarVisibleChanged (bool shown);
+    void handleStatusBarItemChanged (int item, bool shown);
+    void handleSourceEnabledChanged (int source, bool on);
+    void handleSourceGainChanged (int source, float gain);
+    void handleInputDeviceChanged (const juce::String& name);
+    void handleInputMonoChanged (bool mono);
+    void handleCopyToClipboardChanged (bool on);
+    void handleRecClipSecondsChanged (int seconds);
+    void handleRecBitDepthChanged (int bits);
+    void handleVideoResChanged (int resolution);
+    void handleVideoFpsChanged (int fps);
+    void handleVideoFormatChanged (int format);
+    void handleVideoMaxSizeChanged (int megabytes);
+    void handleVideoTargetSecondsChanged (int seconds);
+    void handleCaptureSyncMsChanged (int ms);
+    void handleNoteFontChanged (const juce::String& family);
+    void handleUiSizeChanged (int size);
+    void handleCanvasGutterChanged (int px);
+    // Layout now: layout.xml written at once, with the look attributes.
+    void saveLayoutNow();
+
+    OptionsPanel optionsPanel;
+    std::unique_ptr<OptionsWindow> optionsWindow;
+    bool updateAvailable = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessorEditor)
 };
