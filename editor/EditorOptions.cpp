@@ -9,8 +9,8 @@
 
 namespace
 {
-    constexpr int windowWidth = 820, windowHeight = 640;
-    constexpr int minWindowWidth = 620, minWindowHeight = 480, maxWindowWidth = 1100, maxWindowHeight = 1000;
+    constexpr int optionsWidth = 820, optionsHeight = 640;
+    constexpr int minOptionsWidth = 620, minOptionsHeight = 480, maxOptionsWidth = 1100, maxOptionsHeight = 1000;
 
     // The face note and chord labels really use when no note font is chosen: the interface font
     // when one is chosen, else the embedded mono face.
@@ -122,8 +122,8 @@ void AudioPluginAudioProcessorEditor::openOptionsWindow()
 
     window->setContentNonOwned (&optionsPanel, false);
     window->setResizable (true, false);
-    window->setResizeLimits (minWindowWidth, minWindowHeight, maxWindowWidth, maxWindowHeight);
-    window->centreWithSize (windowWidth, windowHeight);
+    window->setResizeLimits (minOptionsWidth, minOptionsHeight, maxOptionsWidth, maxOptionsHeight);
+    window->centreWithSize (optionsWidth, optionsHeight);
     window->setVisible (true);
     window->onClose = [this] { closeOptionsWindow(); };
     optionsWindow = std::move (window);
