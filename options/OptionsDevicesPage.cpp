@@ -24,6 +24,26 @@ namespace
         list.getViewport()->setScrollBarThickness (8);
     }
 
+    // Applies choice id (1..n) of the open device's rates or buffer sizes to the manager's setup;
+    // a refused setup is ignored, since the refresh after it shows what the manager really uses.
+    template <typename Value>
+    void applyDeviceChoice (juce::AudioDeviceManager* manager, int id,
+                            juce::Array<Value> (juce::AudioIODevice::*choices)(),
+                            Value juce::AudioDeviceManager::AudioDeviceSetup::*field)
+    {
+        auto* device = manager != nullptr ? manager->getCurrentAudioDevice() : nullptr;
+        if (device == nullptr)
+            return;
+
+        const auto values = (device->*choices)();
+        if (id < 1 || id > values.size())
+            return;
+
+        auto setup = manager->getAudioDeviceSetup();
+        setup.*field = values[id - 1];
+        manager->setAudioDeviceSetup (setup, true);
+    }
+
     void fillCombo (juce::ComboBox& combo, const juce::StringArray& names)
     {
         combo.clear (juce::dontSendNotification);
@@ -320,38 +340,16 @@ void OptionsPanel::applyOutputDevice()
 
 void OptionsPanel::applyRate (int id)
 {
-    if (deviceManager == nullptr)
-        return;
-
-    if (auto* device = deviceManager->getCurrentAudioDevice())
-    {
-        const auto rates = device->getAvailableSampleRates();
-        if (id >= 1 && id <= rates.size())
-        {
-            auto setup = deviceManager->getAudioDeviceSetup();
-            setup.sampleRate = rates[id - 1];
-            deviceManager->setAudioDeviceSetup (setup, true);
-        }
-        refreshAudioDevices();
-    }
+    applyDeviceChoice (deviceManager, id, &juce::AudioIODevice::getAvailableSampleRates,
+                       &juce::AudioDeviceManager::AudioDeviceSetup::sampleRate);
+    refreshAudioDevices();
 }
 
 void OptionsPanel::applyBuffer (int id)
 {
-    if (deviceManager == nullptr)
-        return;
-
-    if (auto* device = deviceManager->getCurrentAudioDevice())
-    {
-        const auto sizes = device->getAvailableBufferSizes();
-        if (id >= 1 && id <= sizes.size())
-        {
-            auto setup = deviceManager->getAudioDeviceSetup();
-            setup.bufferSize = sizes[id - 1];
-            deviceManager->setAudioDeviceSetup (setup, true);
-        }
-        refreshAudioDevices();
-    }
+    applyDeviceChoice (deviceManager, id, &juce::AudioIODevice::getAvailableBufferSizes,
+                       &juce::AudioDeviceManager::AudioDeviceSetup::bufferSize);
+    refreshAudioDevices();
 }
 
 //==============================================================================

@@ -390,16 +390,8 @@ void OptionsPanel::setTheme (int mode, juce::uint32 accent)
     modeSegments.setSelectedIndex (juce::jlimit (0, juce::jmax (0, modeSegments.getNumItems() - 1), mode), false);
     currentAccent = accent;
 
-    if (! listHolds (accentPresets, accent) && ! listHolds (savedAccents, accent))
-    {
-        savedAccents.insert (savedAccents.begin(), accent);
-        if ((int) savedAccents.size() > maxSavedAccents)
-            savedAccents.resize ((size_t) maxSavedAccents);
-        if (onSavedAccentsChanged)
-            onSavedAccentsChanged (savedAccents);
-        resized();
-    }
-
+    // An accent that is neither a preset nor saved yet is saved now, as a custom pick would be.
+    addAccentToSaved();
     repaint();
     content.repaint();
 }

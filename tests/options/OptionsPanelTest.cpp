@@ -569,6 +569,18 @@ TEST_F (OptionsPanelTest, DevicesPageListsTheManagersTypesDevicesRatesAndBuffers
         EXPECT_EQ (panel->rateCombo.getText(), "44100 Hz");
         EXPECT_EQ (panel->bufferCombo.getText(), "512 (11.6 ms)");
 
+        // Rate and Buffer share a row: fixed widths in a wide row, halves in a narrow one.
+        EXPECT_EQ (panel->rateLabel.getBounds(), juce::Rectangle<int> (44, panel->rateLabel.getY(), 70, 20));
+        EXPECT_EQ (panel->rateCombo.getWidth(), 150);
+        EXPECT_EQ (panel->bufferLabel.getX(), 44 + 220 + 16);
+        EXPECT_EQ (panel->bufferCombo.getWidth(), 180);
+        panel->setSize (560, 640);
+        EXPECT_EQ (panel->rateLabel.getWidth(), 64);
+        EXPECT_EQ (panel->rateCombo.getWidth(), 65);
+        EXPECT_EQ (panel->bufferLabel.getX(), 44 + 129 + 16);
+        EXPECT_EQ (panel->bufferCombo.getWidth(), 69);
+        panel->setSize (820, 640);
+
         panel->outputCombo.setSelectedId (2, juce::sendNotificationSync);
         EXPECT_EQ (manager.getCurrentAudioDevice()->getName(), "Out 2");
         EXPECT_EQ (panel->outputCombo.getText(), "Out 2");
