@@ -60,14 +60,15 @@ void OptionsPanel::buildMetronomePage()
         { &accentDownbeatSwitch, &MetronomeSettings::accent }, { &playClickSwitch, &MetronomeSettings::audible },
         { &inCaptureSwitch, &MetronomeSettings::inCapture }, { &hostSyncSwitch, &MetronomeSettings::hostSync }
     };
-    for (const auto& [toggle, field] : switches)
+    for (const auto& entry : switches)
     {
-        toggle->onChange = [this, field] (bool on)
+        const auto field = entry.second;
+        entry.first->onChange = [this, field] (bool on)
         {
             if (metronome != nullptr)
                 (metronome->*field).store (on);
         };
-        addControl (*toggle);
+        addControl (*entry.first);
     }
 }
 
