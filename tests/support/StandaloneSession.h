@@ -58,6 +58,50 @@ namespace StandaloneTesting
         return {};
     }
 
+    // JACK's dummy backend under a name of its own, for a device manager inside the test program:
+    // while it runs, this process's JACK clients connect to it.
+    class DummyJackServer
+    {
+    public:
+        DummyJackServer()
+        {
+            if (const auto* previous = std::getenv ("JACK_DEFAULT_SERVER"))
+                previousServer = previous;
+        }
+
+        ~DummyJackServer()
+        {
+            if (pid.isNotEmpty())
+                run ("kill " + pid + " 2>/dev/null");
+            if (previousServer.isNotEmpty())
+                ::setenv ("JACK_DEFAULT_SERVER", previousServer.toRawUTF8(), 1);
+            else
+                ::unsetenv ("JACK_DEFAULT_SERVER");
+            log.deleteFile();
+        }
+
+        // Starts the server and waits until it takes clients; false when it did not come up.
+        bool start()
+        {
+            name = "harmolux-unit-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30));
+            log = juce::File::createTempFile (".jackd.log");
+            pid = run ("jackd --no-realtime -n " + name + " -d dummy -r 48000 -p 512 >" + log.getFullPathName().quoted()
+                       + " 2>&1 & echo $!");
+            ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+
+            for (int attempt = 0; attempt < 50; ++attempt)
+            {
+                if (! haveTool ("jack_lsp") || run ("JACK_DEFAULT_SERVER=" + name + " jack_lsp 2>/dev/null").contains ("system:"))
+                    return pid.isNotEmpty();
+                juce::Thread::sleep (100);
+            }
+            return false;
+        }
+
+        juce::String name, pid, previousServer;
+        juce::File log;
+    };
+
     // One run of the program. The X server is the session's own: without a compositor a window
     // grab shows whatever lies on top, and other test programs on a shared server open windows
     // over this one. Everything is stopped and the home deleted when the session ends.
