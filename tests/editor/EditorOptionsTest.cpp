@@ -155,6 +155,8 @@ TEST_F (EditorOptionsTest, OpeningTwiceGivesOneWindowWithRefreshedValues)
     EXPECT_EQ (window->getConstrainer()->getMinimumWidth(), 620);
     EXPECT_EQ (window->getConstrainer()->getMaximumHeight(), 1000);
     EXPECT_EQ (&window->getLookAndFeel(), &AudioPluginAudioProcessorEditor::getSharedLookAndFeel());
+    // The dark theme's card colour of the moment the window opened.
+    EXPECT_EQ (window->getBackgroundColour(), juce::Colour (0xFF161619u));
 
     processor.sustainEnabled = true;
     processor.captureSyncMs = 55;
