@@ -435,3 +435,15 @@ TEST_F (EditorOptionsTest, DestroyingTheEditorWithTheWindowOpenClosesIt)
     EXPECT_EQ (countOptionsWindows(), 0);
     EXPECT_FALSE (processor.autoUpdater.onUpdateFound);
 }
+
+TEST_F (EditorOptionsTest, HidingTheStatusBarGivesItsRoomToTheCanvas)
+{
+    AudioPluginAudioProcessorEditor editor (processor);
+    const auto before = editor.getCanvas()->getHeight();
+
+    editor.getOptionsPanel().onStatusBarVisibleChanged (false);
+    EXPECT_EQ (editor.getCanvas()->getHeight(), before + EditorLayout::statusBarHeight);
+
+    editor.getOptionsPanel().onStatusBarVisibleChanged (true);
+    EXPECT_EQ (editor.getCanvas()->getHeight(), before);
+}
