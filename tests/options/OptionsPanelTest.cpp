@@ -864,3 +864,35 @@ TEST_F (OptionsPanelTest, ClipButtonClicksSaveAndDragsHandTheFileOver)
     button.mouseUp (event (start, false));
     EXPECT_EQ (panel->clipHint.getText(), juce::String::fromUTF8 ("click to save · drag into a DAW"));
 }
+
+TEST_F (OptionsPanelTest, PlusSwatchOpensTheSelectorAndItsLastColourIsSavedOnClosing)
+{
+    showPage (optionsPageTheme);
+    panel->content.mouseDown (makeMouseEvent (panel->content, panel->addAccentRect.getCentre().toFloat(), leftButton));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    juce::Component::SafePointer<juce::ColourSelector> selector (panel->colourSelector.getComponent());
+    ASSERT_NE (selector, nullptr);
+    EXPECT_EQ (selector->getCurrentColour(), juce::Colour (panel->currentAccent));
+    EXPECT_EQ (selector->getWidth(), 280);
+    EXPECT_EQ (selector->getHeight(), 300);
+
+    // The accent follows the selector live.
+    selector->setCurrentColour (juce::Colour (0x80224466u), juce::sendNotificationSync);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    const auto picked = selector->getCurrentColour().withAlpha ((juce::uint8) 0xFF).getARGB();
+    EXPECT_EQ (panel->currentAccent, picked);
+    EXPECT_NE (picked, 0xFFFF5B5Bu);
+    EXPECT_TRUE (panel->savedAccents.empty());
+
+    auto* box = selector->findParentComponentOfClass<juce::CallOutBox>();
+    ASSERT_NE (box, nullptr);
+    box->dismiss();
+    for (int i = 0; i < 20 && selector != nullptr; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (selector, nullptr);
+    EXPECT_EQ (panel->colourSelector, nullptr);
+    EXPECT_EQ (panel->savedAccents, std::vector<juce::uint32> { picked });
+    EXPECT_EQ (log.names.joinIntoString (","), "accent,saved");
+}
