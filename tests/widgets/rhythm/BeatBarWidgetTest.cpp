@@ -280,7 +280,9 @@ TEST_F (BeatBarWidgetTest, RefreshRepaintsWhileRunningAndOnceAfterStopping)
         counting.paints = 0;
         return n;
     };
-    flush();
+    // The window's own first exposures can arrive late on a busy X server: wait until they stop.
+    for (int quiet = 0, attempt = 0; quiet < 3 && attempt < 100; ++attempt)
+        quiet = flush() == 0 ? quiet + 1 : 0;
     counting.refresh();
     EXPECT_EQ (flush(), 0);   // stopped, nothing counted
 
