@@ -33,7 +33,6 @@ namespace
 
         std::mutex streamLock;
         juce::WebInputStream* runningStream = nullptr;
-        bool cancelled = false;
 
         std::unique_ptr<CheckThread> thread;
     };
@@ -182,11 +181,6 @@ namespace
         if (b.thread != nullptr)
             return;
 
-        {
-            const std::scoped_lock lock (b.streamLock);
-            b.cancelled = false;
-        }
-
         const std::scoped_lock lock (b.settingsLock);
         b.thread = std::make_unique<CheckThread> (b.address, b.automatic, b.fetch);
         b.thread->startThread();
@@ -210,7 +204,6 @@ namespace
 
         {
             const std::scoped_lock lock (b.streamLock);
-            b.cancelled = true;
             if (b.runningStream != nullptr)
                 b.runningStream->cancel();
         }
@@ -221,7 +214,8 @@ namespace
         b.error = nullptr;
     }
 
-    // Lets cleanup cancel the stream while the check thread waits in it.
+    // Lets cleanup cancel the stream while the check thread waits in it. Cleanup asks the thread
+    // to exit before it looks for a stream, so a stream registered after that look sees the request.
     class RegisteredStream
     {
     public:
@@ -230,7 +224,7 @@ namespace
             auto& b = backEnd();
             const std::scoped_lock lock (b.streamLock);
             b.runningStream = &stream;
-            if (b.cancelled)
+            if (juce::Thread::currentThreadShouldExit())
                 stream.cancel();
         }
 
