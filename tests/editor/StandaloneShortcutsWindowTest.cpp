@@ -58,7 +58,7 @@ TEST (StandaloneShortcutsWindow, CtrlSSavesAndTheFocusButtonHidesTheChromeUntilE
     juce::Thread::sleep (600);
     EXPECT_EQ (presetWidth (preset), widthBefore) << "saved before Ctrl+S";
 
-    // A click on the canvas gives the window the keyboard, as it would on a desktop.
+    // Without a window manager to activate it, the window takes keys after its first click.
     session.xdotool ("mousemove --window " + session.window + " " + juce::String (newWidth / 2) + " 120 click 1");
     session.xdotool ("key ctrl+s");
     for (int attempt = 0; attempt < 30 && presetWidth (preset) == widthBefore; ++attempt)
