@@ -5,6 +5,17 @@
 #include "editor/FloatingControls.h"
 #include "ui/DesktopUtilities.h"
 
+namespace
+{
+    // The keyboard goes back to the editor after each change of mode, so that Escape and the
+    // other shortcuts reach it; an editor that is not on screen cannot take it.
+    void takeKeyboard (juce::Component& editor)
+    {
+        if (editor.isShowing())
+            editor.grabKeyboardFocus();
+    }
+}
+
 void AudioPluginAudioProcessorEditor::updateWindowModes()
 {
     // A minimised window hid the floating leave button; once it shows again, so does the button,
@@ -39,7 +50,7 @@ void AudioPluginAudioProcessorEditor::setFocusMode (bool on)
 
     focusMode = on;
     updateWindowModes();
-    grabKeyboardFocus();
+    takeKeyboard (*this);
 }
 
 void AudioPluginAudioProcessorEditor::toggleFocusMode()
@@ -51,12 +62,12 @@ void AudioPluginAudioProcessorEditor::leaveFocusMode()
 {
     focusMode = false;
     updateWindowModes();
-    grabKeyboardFocus();
+    takeKeyboard (*this);
 }
 
 void AudioPluginAudioProcessorEditor::toggleFullScreen()
 {
     // The chrome follows on the next frame, through updateWindowModes.
     toggleKioskMode (getTopLevelComponent());
-    grabKeyboardFocus();
+    takeKeyboard (*this);
 }
