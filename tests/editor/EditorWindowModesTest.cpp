@@ -2,7 +2,10 @@
 // standalone, the order in which Escape leaves the modes, and kiosk bounds on a real X display.
 #include "editor/FloatingControls.h"
 #include "tests/support/EditorTestHelpers.h"
+#include "tests/support/StandaloneSession.h"
 #include "ui/DesktopUtilities.h"
+
+#include <cstdlib>
 
 using namespace EditorTest;
 
@@ -36,11 +39,19 @@ namespace
         std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
     };
 
+    // Set for the run of this program that StandaloneModesOnOwnDisplay starts on an X server of its own.
+    constexpr auto ownDisplayVariable = "HARMOLUX_WINDOW_MODES_DISPLAY";
+
     // The standalone's editor in a window of its own on the X display, as the wrapper shows it.
+    // Full screen covers every window on the display, and windows of other tests that run at the
+    // same time would repaint under it, so these run only on a display of their own.
     struct StandaloneModesTest : ::testing::Test
     {
         void SetUp() override
         {
+            if (std::getenv (ownDisplayVariable) == nullptr)
+                GTEST_SKIP() << "runs on a display of its own, through StandaloneModesOnOwnDisplay";
+
             removeLayoutFiles();
             processor = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
             processor->prepareToPlay (sampleRate, blockSize);
@@ -56,6 +67,9 @@ namespace
 
         void TearDown() override
         {
+            if (processor == nullptr)
+                return;
+
             if (isKioskMode (window.get()))
                 toggleKioskMode (window.get());
             window.reset();
@@ -227,4 +241,22 @@ TEST_F (StandaloneModesTest, EscapeLeavesFullScreenFirstAndFocusModeWithTheNextP
     EXPECT_TRUE (chromeShows());
 
     EXPECT_FALSE (editor->keyPressed (escape()));
+}
+
+TEST (StandaloneModesOnOwnDisplay, TheWindowModeTestsPassWhereTheyCoverNoOtherWindow)
+{
+    if (std::getenv (ownDisplayVariable) != nullptr)
+        GTEST_SKIP() << "already on its own display";
+    if (! StandaloneTesting::haveTool ("Xvfb"))
+        GTEST_SKIP() << "Xvfb missing";
+
+    StandaloneTesting::StandaloneSession session;
+    ASSERT_TRUE (session.startDisplay()) << "Xvfb did not start";
+
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const auto out = StandaloneTesting::run (session.onDisplay (juce::String (ownDisplayVariable) + "=1 "
+                                                                + self.getFullPathName().quoted()
+                                                                + " --gtest_filter='StandaloneModesTest.*' 2>&1; echo \"exit $?\""));
+    EXPECT_TRUE (out.endsWith ("exit 0")) << out;
+    EXPECT_TRUE (out.contains ("[  PASSED  ] 4 tests.")) << out;
 }

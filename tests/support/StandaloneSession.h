@@ -93,8 +93,8 @@ namespace StandaloneTesting
             home.deleteRecursively();
         }
 
-        // Starts the X server and the dummy JACK server; false when the X server did not come.
-        bool startServers()
+        // Starts the session's own X server; false when it did not come.
+        bool startDisplay()
         {
             const auto displayFile = home.getChildFile ("display");
             xvfbPid = run ("Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>" + displayFile.getFullPathName().quoted()
@@ -105,6 +105,14 @@ namespace StandaloneTesting
             if (displayNumber.isEmpty())
                 return false;
             display = ":" + displayNumber;
+            return true;
+        }
+
+        // Starts the X server and the dummy JACK server; false when the X server did not come.
+        bool startServers()
+        {
+            if (! startDisplay())
+                return false;
 
             jackName = "harmolux-test-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30));
             if (haveTool ("jackd"))
