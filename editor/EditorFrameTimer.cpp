@@ -39,6 +39,9 @@ void AudioPluginAudioProcessorEditor::timerCallback()
 {
     const auto standalone = isStandalone();
 
+    // Full screen can be entered or left by other means than ours; the chrome follows here.
+    updateWindowModes();
+
     // The size the window shows on the first frame is the layout's own; from now on a new size
     // is the user's.
     if (! sizeSettled)

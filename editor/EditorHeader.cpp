@@ -2,6 +2,7 @@
 // children for the current width.
 #include "editor/PluginEditor.h"
 
+#include "editor/FloatingControls.h"
 #include "engine/PluginProcessor.h"
 #include "ui/FontRegistry.h"
 #include "ui/ThemePalette.h"
@@ -200,10 +201,21 @@ void AudioPluginAudioProcessorEditor::resized()
             canvas->setBounds (r.canvas);
 
         auto& chosen = fullScreenButton.isVisible() ? fullScreenButton : focusButton;
-        chosen.setBounds (r.focus.bounds);
-        chosen.toFront (false);
+        if (floatingControls != nullptr)
+        {
+            chosen.setVisible (false);
+            floatingControls->setTarget (this, getLocalBounds());
+        }
+        else
+        {
+            chosen.setBounds (r.focus.bounds);
+            chosen.toFront (false);
+        }
         return;
     }
+
+    if (floatingControls != nullptr)
+        floatingControls->hide();
 
     const auto looks = EditorLayout::getHeaderLooks (w, isStandalone());
     applyHeaderLooks (looks);

@@ -1,5 +1,9 @@
-// The editor's keyboard shortcuts for saving and arranging the canvas.
+// The editor's keyboard shortcuts: saving, recording, the metronome, arranging the canvas and
+// leaving full screen or focus mode.
 #include "editor/PluginEditor.h"
+
+#include "engine/PluginProcessor.h"
+#include "ui/DesktopUtilities.h"
 
 namespace
 {
@@ -12,20 +16,42 @@ namespace
 
 bool AudioPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    // While a name is typed into the prompt, no key may save, record or start anything.
+    if (promptDialog.isVisible())
+        return false;
+
     const auto mods = key.getModifiers();
     const auto plain = ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown());
+    const auto code = key.getKeyCode();
 
-    // Saving works in every mode, also while the Save button is hidden.
-    if (mods.isCtrlDown() && isLetter (key, 'S'))
+    if (mods.isCtrlDown())
     {
-        saveLayoutChanges();
+        // Saving works in every mode, also while the Save button is hidden.
+        if (isLetter (key, 'S'))
+        {
+            saveLayoutChanges();
+            return true;
+        }
+
+        if (isLetter (key, 'R'))
+        {
+            if (onRecordShortcut)
+                onRecordShortcut();
+            return true;
+        }
+    }
+
+    if (plain && code == juce::KeyPress::spaceKey)
+    {
+        // Switching on starts the count on the first beat of a bar.
+        processor.metronome.setEnabled (! processor.metronome.enabled.load());
         return true;
     }
 
     // Arranging shortcuts act only in edit mode, where the selection is visible.
     if (canvas != nullptr && canvas->isEditMode())
     {
-        if (plain && (key.getKeyCode() == juce::KeyPress::deleteKey || key.getKeyCode() == juce::KeyPress::backspaceKey))
+        if (plain && (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey))
         {
             canvas->removeSelected();
             return true;
@@ -44,6 +70,22 @@ bool AudioPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
                 canvas->redo();
             else
                 canvas->undo();
+            return true;
+        }
+    }
+
+    // Escape undoes one mode at a time: full screen first, then focus mode.
+    if (plain && code == juce::KeyPress::escapeKey)
+    {
+        if (isKioskMode (getTopLevelComponent()))
+        {
+            toggleFullScreen();
+            return true;
+        }
+
+        if (focusMode)
+        {
+            leaveFocusMode();
             return true;
         }
     }

@@ -1,6 +1,8 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/FloatingControls.h"
 #include "editor/StandaloneHooks.h"
+#include "editor/UpdateNoticeAlert.h"
 #include "engine/EngineConfig.h"
 #include "engine/PluginProcessor.h"
 #include "ui/FontRegistry.h"
@@ -92,6 +94,13 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     addChildComponent (promptDialog);
 
+    // The leave-focus button floats over the standalone's window; the plug-in keeps its focus button.
+    if (isStandalone())
+    {
+        floatingControls = std::make_unique<FloatingControls>();
+        floatingControls->onLeaveFocusMode = [this] { leaveFocusMode(); };
+    }
+
     volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     volumeSlider.setRange (0.0, EngineConfig::maxSynthVolume, 0.01);
@@ -115,9 +124,12 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     constructed = true;
 
-    // Once per processor, however many editors follow.
+    // Once per processor, however many editors follow. A check the user asks for ends in an alert.
     if (isStandalone() && ! processor.autoUpdater.isInitialised())
+    {
+        presentUpdateNotice = &showUpdateNoticeAlert;
         processor.autoUpdater.initialise();
+    }
 
     startTimer (frameIntervalMs);
 }
@@ -139,6 +151,8 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     processor.externalInstrument.onPluginLoaded = nullptr;
     processor.externalInstrument.onPluginWillUnload = nullptr;
     processor.externalInstrument.onScanProgress = nullptr;
+
+    floatingControls.reset();
 
     if (aspectConstrainerInstalled)
         if (auto* window = findEnclosingWindow())
@@ -248,16 +262,14 @@ void AudioPluginAudioProcessorEditor::buildHeader()
 
     focusButton.setStyle (buttonStyleField);
     focusButton.setIcon (iconTarget);
-    // Focus mode (the canvas alone, see setChromeVisible) comes later; until then the button shows but does nothing.
-    focusButton.onClick = [] {};
+    focusButton.onClick = [this] { toggleFocusMode(); };
     addAndMakeVisible (focusButton);
 
     fullScreenButton.setStyle (buttonStyleField);
     fullScreenButton.setIcon (iconFullScreen);
     if (isStandalone())
     {
-        // Full screen comes with the standalone's window commands; until then the button shows but does nothing.
-        fullScreenButton.onClick = [] {};
+        fullScreenButton.onClick = [this] { toggleFullScreen(); };
         addAndMakeVisible (fullScreenButton);
     }
 

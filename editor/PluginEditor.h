@@ -18,6 +18,7 @@
 #include <vector>
 
 class AudioPluginAudioProcessor;
+class FloatingControls;
 
 // The main window of both the standalone program and the plug-in: the header with the source and
 // layout controls, the widget canvas, and the 16 ms frame timer that feeds every widget. It holds
@@ -91,7 +92,7 @@ public:
     void setAspectRatio (double ratio, bool resizeNow);
 
     int getWordmarkWidth() const;
-    // Hides the header controls or brings them back; focus mode will call it once the focus button has its command.
+    // Hides the header controls or brings them back (focus mode, through updateWindowModes).
     void setChromeVisible (bool show);
     void renderBackdropImage (float scale);
     void clearStandaloneDeviceInputs();
@@ -128,6 +129,24 @@ public:
 
         int titleBarHeight = 0;
     };
+
+    //==============================================================================
+    // Focus mode, full screen and the floating leave button (EditorWindowModes.cpp); the
+    // keyboard shortcuts are in EditorShortcuts.cpp.
+    // Brings the chrome in line with focus mode and the full-screen state; every frame tick.
+    void updateWindowModes();
+    void setFocusMode (bool on);
+    void toggleFocusMode();
+    void leaveFocusMode();
+    void toggleFullScreen();
+    bool isFocusMode() const noexcept { return focusMode; }
+    bool isFocusApplied() const noexcept { return focusApplied; }
+    bool isFullScreenShown() const noexcept { return fullScreenShown; }
+    FloatingControls* getFloatingControls() const noexcept { return floatingControls.get(); }
+    IconTextButton& getFocusButton() noexcept { return focusButton; }
+    IconTextButton& getFullScreenButton() noexcept { return fullScreenButton; }
+    // What Ctrl+R runs: the recording commands' toggle, once they install it; empty does nothing.
+    std::function<void()> onRecordShortcut;
 
     //==============================================================================
     // Read by tests and by the other editor parts.
@@ -189,8 +208,12 @@ private:
     int pluginMode = 1;
     IconTextButton layoutButton { "Layout" }, saveButton { "Save" }, editButton { "EDIT" },
                    settingsButton { "" }, fullScreenButton { "" }, focusButton { "" };
-    // Focus mode sets this once the focus button has its command; until then the normal arrangement applies.
+    // Focus mode as the chrome shows it; focusMode is the one asked for, fullScreenShown the
+    // full-screen state last seen (updateWindowModes brings them in line).
     bool focusApplied = false;
+    bool focusMode = false, fullScreenShown = false;
+    // Standalone only: the leave-focus button as a desktop window of its own.
+    std::unique_ptr<FloatingControls> floatingControls;
     bool layoutDirty = false;
     juce::String currentLayoutName;
     PromptDialog promptDialog;

@@ -31,12 +31,7 @@ namespace
 
     bool hasHeaderMark (const juce::Image& image)
     {
-        // The accent square at the header's left edge.
-        for (int y = 0; y < juce::jmin (120, image.getHeight()); ++y)
-            for (int x = 0; x < 40; ++x)
-                if (image.getPixelAt (x, y).getARGB() == 0xFFFF5B5Bu)
-                    return true;
-        return false;
+        return findHeaderMarkRow (image) >= 0;
     }
 }
 

@@ -48,6 +48,17 @@ namespace StandaloneTesting
         return folder;
     }
 
+    // The row of the header's accent mark (the square at its left edge, in the default accent), or
+    // -1 when no header shows in the top rows of a screenshot.
+    inline int findHeaderMarkRow (const juce::Image& image)
+    {
+        for (int y = 0; y < juce::jmin (120, image.getHeight()); ++y)
+            for (int x = 0; x < juce::jmin (40, image.getWidth()); ++x)
+                if (image.getPixelAt (x, y).getARGB() == 0xFFFF5B5Bu)
+                    return y;
+        return -1;
+    }
+
     // Why a window test cannot run here, or empty when it can.
     inline juce::String whyNotRunnable()
     {
@@ -126,8 +137,8 @@ namespace StandaloneTesting
             home.deleteRecursively();
         }
 
-        // Starts the X server and the dummy JACK server; false when the X server did not come.
-        bool startServers()
+        // Starts the session's own X server; false when it did not come.
+        bool startDisplay()
         {
             const auto displayFile = home.getChildFile ("display");
             xvfbPid = run ("Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>" + displayFile.getFullPathName().quoted()
@@ -138,6 +149,14 @@ namespace StandaloneTesting
             if (displayNumber.isEmpty())
                 return false;
             display = ":" + displayNumber;
+            return true;
+        }
+
+        // Starts the X server and the dummy JACK server; false when the X server did not come.
+        bool startServers()
+        {
+            if (! startDisplay())
+                return false;
 
             jackName = "harmolux-test-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30));
             if (haveTool ("jackd"))
@@ -196,6 +215,16 @@ namespace StandaloneTesting
             const auto file = artifactsFolder().getChildFile (artifactName);
             file.deleteFile();
             run (onDisplay ("import -window " + window + " png:" + file.getFullPathName().quoted()));
+            return juce::ImageFileFormat::loadFrom (file);
+        }
+
+        // The whole display: windows of the program's own that lie over its main window (which a
+        // grab of that window leaves out) show here.
+        juce::Image screenshotOfDisplay (const juce::String& artifactName) const
+        {
+            const auto file = artifactsFolder().getChildFile (artifactName);
+            file.deleteFile();
+            run (onDisplay ("import -window root png:" + file.getFullPathName().quoted()));
             return juce::ImageFileFormat::loadFrom (file);
         }
 
