@@ -82,6 +82,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     canvas->onSelectionCleared = [this] { closeWidgetOptions(); };
 
     buildHeader();
+    buildEditingPanels();
 
     setWantsKeyboardFocus (true);
 
@@ -139,6 +140,8 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     if (aspectConstrainerInstalled)
         if (auto* window = findEnclosingWindow())
             window->setConstrainer (previousConstrainer);
+
+    clearEditingPanelCallbacks();
 
     // Popped-out widgets live in their own windows; they come home before the canvas goes.
     if (canvas != nullptr)
@@ -440,6 +443,11 @@ void AudioPluginAudioProcessorEditor::keepWindowOnScreen()
 
 void AudioPluginAudioProcessorEditor::applyWindowSize (int width, int height)
 {
+    // The edit bar reports the size it shows also when nothing was changed (Escape, a focus
+    // loss); the window then stays exactly as it is.
+    if (width == getWidth() && height == getHeight())
+        return;
+
     const auto size = EditorLayout::clampWindowSize (width, height, getWindowSizeLimits());
 
     if (auto* window = isStandalone() ? findEnclosingWindow() : nullptr)

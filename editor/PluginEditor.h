@@ -7,6 +7,9 @@
 #include "layouts/LayoutFiles.h"
 #include "ui/Buttons.h"
 #include "canvas/WidgetCanvas.h"
+#include "canvas/EditBar.h"
+#include "canvas/WidgetInspector.h"
+#include "canvas/WidgetPalette.h"
 #include "widgets/WidgetServices.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -62,6 +65,24 @@ public:
     void setPaletteVisible (bool show);
 
     //==============================================================================
+    // The edit bar's, palette's and inspector's callbacks (EditorCanvasWiring.cpp).
+    void showWidgetOptions (VizWidget* widget, const juce::String& typeId, const juce::String& fontName);
+    void applyWidgetFont (const juce::String& fontName);
+    void applyWidgetGlow (bool on, float amount);
+    void applyWidgetMidiDevice (const juce::String& deviceId, const juce::String& deviceName);
+    void duplicateSelectedWidgets();
+    void removeSelectedWidgets();
+    void tidyUpWidgets();
+    void setSnapToGrid (bool on);
+    void togglePalette();
+    void alignSelectedWidgets (int mode);
+    void distributeWidgets (int axis);
+    void setSnapGridSize (int px);
+    void applyAspectRatio (double ratio);
+    void addWidgetFromPalette (const juce::String& typeId);
+    void closePalette();
+
+    //==============================================================================
     // The editor's attributes in layout documents (EditorLayoutExtras.cpp).
     void writeLayoutExtras (juce::XmlElement& root, bool forFile);
     void readLayoutExtras (juce::XmlElement& root);
@@ -113,6 +134,10 @@ public:
     IconTextButton& getEditButton() noexcept { return editButton; }
     IconTextButton& getSaveButton() noexcept { return saveButton; }
     IconTextButton& getLayoutButton() noexcept { return layoutButton; }
+    EditBar& getEditBar() noexcept { return editBar; }
+    WidgetPalette& getPalette() noexcept { return palette; }
+    WidgetInspector& getInspector() noexcept { return inspector; }
+    bool isPaletteVisible() const noexcept { return paletteVisible; }
     PromptDialog& getPromptDialog() noexcept { return promptDialog; }
     bool isLayoutDirty() const noexcept { return layoutDirty; }
     int getSourceMode() const noexcept { return sourceMode; }
@@ -133,6 +158,10 @@ private:
     };
 
     void buildHeader();
+    void buildEditingPanels();
+    void clearEditingPanelCallbacks();
+    // Places the edit bar, palette and inspector from the editor's layout (EditorCanvasWiring.cpp).
+    void placeEditingPanels (const EditorLayout::Result& layout);
     void applyHeaderLooks (const EditorLayout::HeaderLooks&);
     juce::Font getWordmarkFont() const;
     bool isStandalone() const;
@@ -172,8 +201,15 @@ private:
     bool layoutDirty = false;
     juce::String currentLayoutName;
     PromptDialog promptDialog;
-    // Stays false until the widget palette comes; the layout already makes room for it.
     bool paletteVisible = false;
+
+    // The canvas's editing tools, shown in edit mode. The inspector may hold a widget's settings
+    // editor, which points into the canvas: the destructor closes it before the canvas goes.
+    EditBar editBar;
+    WidgetPalette palette;
+    WidgetInspector inspector;
+    // The plug-in's first layout read keeps the look and sound that the host restored.
+    bool keepRestoredLook = false;
     // The frame timer counts these for the MIDI in button's activity light, which nothing paints yet.
     int lastNoteOnCount = 0, midiLitTicks = 0;
     bool firstBlockSeen = false, inputsCleared = false;
