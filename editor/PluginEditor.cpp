@@ -52,13 +52,11 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     if (! canvas->loadLayoutFile())
     {
         const auto defaultName = readDefaultPresetName();
-        if (defaultName.isNotEmpty() && presetExists (defaultName))
-            canvas->loadPreset (defaultName);
-        else
+        if (defaultName.isEmpty() || ! presetExists (defaultName) || ! canvas->loadPreset (defaultName))
             canvas->loadDefaultLayout();
     }
 
-    const auto activeName = readActivePresetName();
+    const auto activeName = normalisePresetName (readActivePresetName());
     if (activeName.isNotEmpty() && presetExists (activeName))
         currentLayoutName = activeName;
 

@@ -170,8 +170,14 @@ private:
     void startNewLayout();
     void showLayoutPrompt (const juce::String& title, const juce::String& message, const juce::String& text,
                            const juce::String& acceptText, std::function<void (const juce::String&)> submit);
-    void writeLayoutAsConfirmed (const juce::String& name, const juce::String& editedName);
-    void writeLayoutAs (const juce::String& name);
+    // movedFrom: the preset a rename moves away from, empty for a plain save.
+    void writeLayoutAsConfirmed (const juce::String& name, const juce::String& editedName, const juce::String& movedFrom);
+    void writeLayoutAs (const juce::String& name, const juce::String& movedFrom);
+    void switchToPreset (const juce::String& name);
+    void confirmDeleteLayout();
+    void deleteCurrentLayout();
+    void showLayoutMessage (const juce::String& title, const juce::String& message, const juce::String& acceptText,
+                            const juce::String& dismissText, std::function<void()> accepted);
     // The theme this editor has just put in force becomes the one it paints with.
     void adoptThemeInForce();
 
