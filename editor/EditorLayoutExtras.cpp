@@ -13,6 +13,20 @@ namespace
     {
         return size <= 0 ? 0.9f : (size == 1 ? 1.0f : 1.1f);
     }
+
+    // What the processor's own state holds of a look: the theme, backdrop, colour map and sound.
+    void keepProcessorHeldValues (LayoutLook& look, const LayoutLook& processorLook)
+    {
+        look.themeMode = processorLook.themeMode;
+        look.accentColour = processorLook.accentColour;
+        look.canvasBgColour = processorLook.canvasBgColour;
+        look.canvasBgImage = processorLook.canvasBgImage;
+        look.canvasBgFit = processorLook.canvasBgFit;
+        look.canvasBgDim = processorLook.canvasBgDim;
+        look.vizColorMap = processorLook.vizColorMap;
+        look.internalInstrument = processorLook.internalInstrument;
+        look.pluginMode = processorLook.pluginMode;
+    }
 }
 
 LayoutLook AudioPluginAudioProcessorEditor::getCurrentLayoutLook() const
@@ -70,7 +84,12 @@ void AudioPluginAudioProcessorEditor::writeLayoutExtras (juce::XmlElement& root,
 
 void AudioPluginAudioProcessorEditor::readLayoutExtras (juce::XmlElement& root)
 {
-    const auto look = readLayoutLook (root, getCurrentLayoutLook());
+    const auto current = getCurrentLayoutLook();
+    auto look = readLayoutLook (root, current);
+
+    // layout.xml is shared by every instance; a plug-in instance's own project state wins.
+    if (keepRestoredLook)
+        keepProcessorHeldValues (look, current);
 
     processor.themeMode = look.themeMode;
     processor.accentColour = look.accentColour;

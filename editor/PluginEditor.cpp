@@ -47,7 +47,9 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     pluginMode = processor.soundSource.load() == SoundSource::hostedPlugin ? 1 : 0;
     sourceMode = 2;
 
-    // First layout: layout.xml, else the default preset, else the built-in one.
+    // First layout: layout.xml, else the default preset, else the built-in one. In the plug-in
+    // the look and sound that the host restored with this instance stay.
+    keepRestoredLook = ! isStandalone() && processor.stateRestored;
     seedFactoryPresets();
     if (! canvas->loadLayoutFile())
     {
@@ -55,6 +57,8 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
         if (defaultName.isEmpty() || ! presetExists (defaultName) || ! canvas->loadPreset (defaultName))
             canvas->loadDefaultLayout();
     }
+
+    keepRestoredLook = false;
 
     const auto activeName = normalisePresetName (readActivePresetName());
     if (activeName.isNotEmpty() && presetExists (activeName))
