@@ -1,6 +1,7 @@
 // The standalone program in a real window on an X server of its own: it starts on JACK's dummy
 // backend, shows its header and the factory layout, and a click on a key of the on-screen
 // keyboard lights that key.
+#include "canvas/WidgetPalette.h"
 #include "tests/support/StandaloneSession.h"
 
 #include <gtest/gtest.h>
@@ -96,4 +97,151 @@ TEST (StandaloneWindow, ShowsHeaderAndFactoryLayoutAndLightsAClickedKey)
     EXPECT_TRUE (lit) << "the key under the pointer did not light";
     // Lit keys take the accent colour (red by default) over the white face.
     EXPECT_GT ((int) after.getRed(), (int) after.getBlue() + 40);
+}
+
+namespace
+{
+    // Where the editor sits in the program's window: its header's accent mark is 12 px in and
+    // centred in the 46 px header.
+    struct EditorPlace
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+        bool found = false;
+    };
+
+    EditorPlace findEditor (const juce::Image& image)
+    {
+        EditorPlace place;
+        for (int y = 0; y < juce::jmin (160, image.getHeight()) && ! place.found; ++y)
+            for (int x = 0; x < 60 && ! place.found; ++x)
+                if (image.getPixelAt (x, y).getARGB() == 0xFFFF5B5Bu)
+                {
+                    place = { x - 12, y + 4 - 23, image.getWidth() - 2 * (x - 12), image.getHeight() - (y + 4 - 23), true };
+                }
+        return place;
+    }
+
+    juce::XmlElement* lastWidgetOfType (juce::XmlElement& layout, const juce::String& type)
+    {
+        juce::XmlElement* found = nullptr;
+        for (auto* w : layout.getChildWithTagNameIterator ("Widget"))
+            if (w->getStringAttribute ("type") == type)
+                found = w;
+        return found;
+    }
+
+    int countWidgets (juce::XmlElement& layout)
+    {
+        int n = 0;
+        for (auto* w : layout.getChildWithTagNameIterator ("Widget"))
+            n += w != nullptr ? 1 : 0;
+        return n;
+    }
+}
+
+// Arranging in the real window: EDIT, the palette, a new widget, a drag by one cell, undo and
+// DONE, with layout.xml checked after each step.
+TEST (StandaloneWindow, ArrangesALayoutWithThePaletteADragAndUndo)
+{
+    if (const auto why = whyNotRunnable(); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    StandaloneSession session;
+    ASSERT_TRUE (session.startServers()) << "Xvfb did not start";
+    ASSERT_TRUE (session.startProgram()) << "no window appeared";
+
+    // Wait until the first layout is on screen and written.
+    juce::Image shot;
+    EditorPlace editor;
+    std::unique_ptr<juce::XmlElement> layout;
+    for (int attempt = 0; attempt < 40 && ! (editor.found && layout != nullptr); ++attempt)
+    {
+        juce::Thread::sleep (250);
+        shot = session.screenshot ("arrange-0-start.png");
+        editor = shot.isValid() ? findEditor (shot) : EditorPlace();
+        layout = session.readLayout();
+    }
+    ASSERT_TRUE (editor.found) << "no header in the window";
+    ASSERT_NE (layout, nullptr) << "no layout.xml";
+    const auto widgetsAtStart = countWidgets (*layout);
+    const auto cols = layout->getIntAttribute ("cols"), rows = layout->getIntAttribute ("rows");
+    ASSERT_GT (cols, 0);
+    ASSERT_GT (rows, 0);
+
+    // In the editor's own coordinates; header 46, edit bar 44, status bar band 48.
+    const auto at = [&] (int x, int y) { session.click (editor.x + x, editor.y + y); juce::Thread::sleep (400); };
+    const auto w = editor.width, h = editor.height;
+    const int headerH = 46, barH = 44, statusH = 48;
+
+    // EDIT: the button ends 121 px from the right edge and is at least 56 wide.
+    at (w - 121 - 20, headerH / 2);
+    shot = session.screenshot ("arrange-1-edit.png");
+    // The edit bar's arrange group (a field-coloured box) appears under the header.
+    EXPECT_NE (shot.getPixelAt (editor.x + 160, editor.y + headerH + barH / 2),
+               shot.getPixelAt (editor.x + 160, editor.y + headerH + barH + 30));
+    layout = session.readLayout();
+    ASSERT_NE (layout, nullptr);
+    EXPECT_EQ (countWidgets (*layout), widgetsAtStart);
+
+    // ADD WIDGET, at the right end of the edit bar, opens the palette.
+    at (w - 12 - 50, headerH + barH / 2);
+    shot = session.screenshot ("arrange-2-palette.png");
+
+    // The Chord Name tile, where a palette of the editor's size has it.
+    WidgetPalette palette;
+    palette.setBounds (0, 0, 210, palette.getPreferredHeight());
+    auto* tile = palette.getContent().getTiles()[1].get();
+    ASSERT_EQ (tile->getButtonText(), "Chord Name");
+    const auto tileCentre = palette.getLocalArea (tile, tile->getLocalBounds()).getCentre()
+                            + juce::Point<int> (14, headerH + barH + 14);
+    at (tileCentre.x, tileCentre.y);
+    shot = session.screenshot ("arrange-3-added.png");
+
+    layout = session.readLayout();
+    ASSERT_NE (layout, nullptr);
+    ASSERT_EQ (countWidgets (*layout), widgetsAtStart + 1) << "the pick was not written to layout.xml";
+    auto* added = lastWidgetOfType (*layout, "chordName");
+    ASSERT_NE (added, nullptr);
+    const auto gx = added->getDoubleAttribute ("gx"), gy = added->getDoubleAttribute ("gy");
+    const auto gw = added->getDoubleAttribute ("gw"), gh = added->getDoubleAttribute ("gh");
+
+    // Drag it one cell to the right, from its middle.
+    const auto canvasTop = headerH + barH, canvasH = h - headerH - barH - statusH;
+    const auto cellW = (double) w / cols, cellH = (double) canvasH / rows;
+    const juce::Point<int> centre (juce::roundToInt ((gx + gw / 2) * cellW), canvasTop + juce::roundToInt ((gy + gh / 2) * cellH));
+    session.drag (centre + juce::Point<int> (editor.x, editor.y),
+                  centre + juce::Point<int> (editor.x + juce::roundToInt (cellW), editor.y));
+    juce::Thread::sleep (500);
+    shot = session.screenshot ("arrange-4-dragged.png");
+
+    layout = session.readLayout();
+    ASSERT_NE (layout, nullptr);
+    added = lastWidgetOfType (*layout, "chordName");
+    ASSERT_NE (added, nullptr);
+    // Snapping to the pixel grid may move it by a fraction of a cell; never by half of one.
+    EXPECT_NEAR (added->getDoubleAttribute ("gx"), gx + 1.0, 0.35);
+    EXPECT_NEAR (added->getDoubleAttribute ("gy"), gy, 0.35);
+    EXPECT_GT (std::abs (added->getDoubleAttribute ("gx") - gx), 0.65);
+
+    // Undo puts it back where the palette placed it.
+    session.key ("ctrl+z");
+    juce::Thread::sleep (500);
+    shot = session.screenshot ("arrange-5-undone.png");
+    layout = session.readLayout();
+    ASSERT_NE (layout, nullptr);
+    added = lastWidgetOfType (*layout, "chordName");
+    ASSERT_NE (added, nullptr);
+    EXPECT_NEAR (added->getDoubleAttribute ("gx"), gx, 0.01);
+    EXPECT_EQ (countWidgets (*layout), widgetsAtStart + 1);
+
+    // DONE leaves edit mode; the layout stays as it is.
+    at (w - 121 - 20, headerH / 2);
+    shot = session.screenshot ("arrange-6-done.png");
+    EXPECT_EQ (shot.getPixelAt (editor.x + 160, editor.y + headerH + barH / 2),
+               shot.getPixelAt (editor.x + 160, editor.y + headerH + barH + 30));
+    juce::Thread::sleep (700);
+    layout = session.readLayout();
+    ASSERT_NE (layout, nullptr);
+    EXPECT_EQ (countWidgets (*layout), widgetsAtStart + 1);
+    EXPECT_NEAR (lastWidgetOfType (*layout, "chordName")->getDoubleAttribute ("gx"), gx, 0.01);
 }
