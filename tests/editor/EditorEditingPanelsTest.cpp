@@ -8,36 +8,19 @@ using namespace EditorTest;
 
 namespace
 {
-    struct EditorEditingPanelsTest : EditorFixture
+    struct EditorEditingPanelsTest : OpenEditorFixture
     {
         void SetUp() override
         {
-            EditorFixture::SetUp();
             devices.plug ("Pad Controller", "pad-1");
             devices.plug ("Stage Keys", "keys-2");
-            editor = std::make_unique<AudioPluginAudioProcessorEditor> (processor);
-            editor->setSize (1100, 740);
-            canvas = editor->getCanvas();
-            ASSERT_NE (canvas, nullptr);
+            OpenEditorFixture::SetUp();
         }
 
-        void TearDown() override
+        // The widgets in edit mode, the layout clean.
+        void editWidgets (std::initializer_list<const char*> types)
         {
-            editor.reset();
-            EditorFixture::TearDown();
-        }
-
-        // A canvas with exactly these widgets, laid out, in edit mode, the layout clean.
-        void showWidgets (std::initializer_list<const char*> types)
-        {
-            canvas->clearWidgets();
-            float y = 0.0f;
-            for (auto* type : types)
-            {
-                ASSERT_NE (canvas->addWidget (type, 0.0f, y, 6.0f, 2.0f, {}), nullptr) << type;
-                y += 2.0f;
-            }
-            canvas->layoutFrames();
+            showWidgets (types);
             canvas->setEditMode (true);
             editor->setLayoutDirty (false);
         }
@@ -54,14 +37,12 @@ namespace
 
         FakeMidiInputDevices devices;
         ScopedWidgetMidiInputDevices useFakes { devices };
-        std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
-        WidgetCanvas* canvas = nullptr;
     };
 }
 
 TEST_F (EditorEditingPanelsTest, EditModeShowsTheEditBarAndLeavingItClosesEveryPanel)
 {
-    showWidgets ({ "chordName", "keyboard" });
+    editWidgets ({ "chordName", "keyboard" });
     auto& bar = editor->getEditBar();
     EXPECT_TRUE (bar.isVisible());
     EXPECT_EQ (bar.getBounds(), juce::Rectangle<int> (0, 46, 1100, 44));
@@ -101,7 +82,7 @@ TEST_F (EditorEditingPanelsTest, EditModeShowsTheEditBarAndLeavingItClosesEveryP
 
 TEST_F (EditorEditingPanelsTest, InspectorFollowsTheSelectionOnlyWhileOpen)
 {
-    showWidgets ({ "chordName", "keyboard", "spectrum" });
+    editWidgets ({ "chordName", "keyboard", "spectrum" });
     auto& inspector = editor->getInspector();
 
     // Closed, a selection does not open it.
@@ -142,7 +123,7 @@ TEST_F (EditorEditingPanelsTest, InspectorFollowsTheSelectionOnlyWhileOpen)
 
 TEST_F (EditorEditingPanelsTest, EachInspectorControlWritesItsWidgetAndTheLayout)
 {
-    showWidgets ({ "chordName", "keyboard" });
+    editWidgets ({ "chordName", "keyboard" });
     auto* widget = canvas->frames[0]->getWidget();
     auto* other = canvas->frames[1]->getWidget();
     // A stored amount above what the slider's old range held must survive the switch.
@@ -204,7 +185,7 @@ TEST_F (EditorEditingPanelsTest, EachInspectorControlWritesItsWidgetAndTheLayout
 
 TEST_F (EditorEditingPanelsTest, DuplicateAndRemoveFromTheInspector)
 {
-    showWidgets ({ "chordName", "keyboard" });
+    editWidgets ({ "chordName", "keyboard" });
     canvas->selectOnly (canvas->frames[0]);
     requestOptions (0);
     auto& inspector = editor->getInspector();
@@ -231,7 +212,7 @@ TEST_F (EditorEditingPanelsTest, DuplicateAndRemoveFromTheInspector)
 
 TEST_F (EditorEditingPanelsTest, PalettePicksAreSavedLikeEveryOtherEdit)
 {
-    showWidgets ({ "chordName" });
+    editWidgets ({ "chordName" });
     editor->getEditBar().getAddWidgetButton().onClick();
     auto& palette = editor->getPalette();
     ASSERT_TRUE (palette.isVisible());
@@ -270,7 +251,7 @@ TEST_F (EditorEditingPanelsTest, PalettePicksAreSavedLikeEveryOtherEdit)
 
 TEST_F (EditorEditingPanelsTest, EditBarActionsReachTheCanvas)
 {
-    showWidgets ({ "chordName", "keyboard" });
+    editWidgets ({ "chordName", "keyboard" });
     auto& bar = editor->getEditBar();
     canvas->selectOnly (canvas->frames[0]);
 
@@ -323,7 +304,7 @@ TEST_F (EditorEditingPanelsTest, EditBarActionsReachTheCanvas)
 
 TEST_F (EditorEditingPanelsTest, TypedWindowSizesAreHeldToTheLimitsAndAnUnchangedOneIsIgnored)
 {
-    showWidgets ({ "chordName" });
+    editWidgets ({ "chordName" });
     auto& bar = editor->getEditBar();
 
     // The plug-in's editor takes the size itself; the window's limits apply.
@@ -371,7 +352,7 @@ TEST_F (EditorEditingPanelsTest, UnchangedSizeFromTheEditBarLeavesTheStandaloneW
 TEST_F (EditorEditingPanelsTest, NarrowEditorShowsTheInspectorAsABottomSheet)
 {
     editor->setSize (560, 700);
-    showWidgets ({ "chordName" });
+    editWidgets ({ "chordName" });
     canvas->selectOnly (canvas->frames[0]);
     requestOptions (0);
 
