@@ -542,7 +542,13 @@ void EditBar::resized()
 
 void EditBar::lookAndFeelChanged()
 {
-    // The palette may have changed with the look: captions and values take its colours again.
+    // The palette and the note font may have changed with the look: the texts take them again.
+    for (auto* label : { &arrangeCaption, &gridCaption, &ratioCaption, &sizeCaption })
+        label->setFont (captionFont());
+    for (auto* label : { &gridValueLabel, &timesLabel })
+        label->setFont (valueFont());
+    for (auto* field : { &widthField, &heightField })
+        field->applyFontToAllText (valueFont());
     for (auto* label : { &arrangeCaption, &gridCaption, &ratioCaption, &sizeCaption, &gridValueLabel, &timesLabel })
         label->setColour (juce::Label::textColourId, ThemePalette::textFaint);
 

@@ -354,3 +354,14 @@ TEST_F (EditBarTest, PaintsTheBarAndTheArrangeGroupInThePalettesColours)
     for (const auto& tool : bar.getToolButtons())
         EXPECT_GT (uitest::inkBounds (uitest::render (*tool)).getWidth(), 5) << tool->kind;
 }
+
+TEST_F (EditBarTest, TextsTakeTheNewPaletteAfterAThemeChange)
+{
+    applyTheme (1, LookDefaults::accentColour);
+    bar.sendLookAndFeelChange();
+
+    for (auto* label : { &bar.getArrangeCaption(), &bar.getGridCaption(), &bar.getRatioCaption(),
+                         &bar.getSizeCaption(), &bar.getGridValueLabel(), &bar.getTimesLabel() })
+        EXPECT_EQ (label->findColour (juce::Label::textColourId), ThemePalette::textFaint) << label->getText();
+    EXPECT_EQ (ThemePalette::textFaint.getARGB(), 0xFF7C7C84u);
+}

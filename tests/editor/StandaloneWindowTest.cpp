@@ -140,7 +140,8 @@ namespace
 }
 
 // Arranging in the real window: EDIT, the palette, a new widget, a drag by one cell, undo and
-// DONE, with layout.xml checked after each step.
+// DONE, with layout.xml checked after each step. Every step waits for its effect, since the
+// program may be slow on a busy machine.
 TEST (StandaloneWindow, ArrangesALayoutWithThePaletteADragAndUndo)
 {
     if (const auto why = whyNotRunnable(); why.isNotEmpty())
@@ -150,98 +151,119 @@ TEST (StandaloneWindow, ArrangesALayoutWithThePaletteADragAndUndo)
     ASSERT_TRUE (session.startServers()) << "Xvfb did not start";
     ASSERT_TRUE (session.startProgram()) << "no window appeared";
 
-    // Wait until the first layout is on screen and written.
+    const auto waitFor = [] (const std::function<bool()>& done, int timeoutMs = 8000)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 200)
+        {
+            if (done())
+                return true;
+            juce::Thread::sleep (200);
+        }
+        return done();
+    };
+
+    // The first layout on screen, written, and the window at the size it asks for.
     juce::Image shot;
     EditorPlace editor;
     std::unique_ptr<juce::XmlElement> layout;
-    for (int attempt = 0; attempt < 40 && ! (editor.found && layout != nullptr); ++attempt)
+    ASSERT_TRUE (waitFor ([&]
     {
-        juce::Thread::sleep (250);
+        const auto previous = shot.getBounds();
         shot = session.screenshot ("arrange-0-start.png");
         editor = shot.isValid() ? findEditor (shot) : EditorPlace();
         layout = session.readLayout();
-    }
-    ASSERT_TRUE (editor.found) << "no header in the window";
-    ASSERT_NE (layout, nullptr) << "no layout.xml";
+        return editor.found && layout != nullptr && shot.getBounds() == previous;
+    }, 15000)) << "no header in the window, or no layout.xml";
+
     const auto widgetsAtStart = countWidgets (*layout);
     const auto cols = layout->getIntAttribute ("cols"), rows = layout->getIntAttribute ("rows");
     ASSERT_GT (cols, 0);
     ASSERT_GT (rows, 0);
 
     // In the editor's own coordinates; header 46, edit bar 44, status bar band 48.
-    const auto at = [&] (int x, int y) { session.click (editor.x + x, editor.y + y); juce::Thread::sleep (400); };
     const auto w = editor.width, h = editor.height;
     const int headerH = 46, barH = 44, statusH = 48;
+    const auto at = [&] (int x, int y) { session.click (editor.x + x, editor.y + y); };
+    const auto pixel = [&] (const juce::Image& image, int x, int y) { return image.getPixelAt (editor.x + x, editor.y + y); };
+
+    // The edit bar shows its arrange group (a field-coloured box) where the canvas is otherwise.
+    const auto editBarShown = [&] (const char* name)
+    {
+        shot = session.screenshot (name);
+        return pixel (shot, 160, headerH + barH / 2) != pixel (shot, 160, headerH + barH + 30);
+    };
 
     // EDIT: the button ends 121 px from the right edge and is at least 56 wide.
     at (w - 121 - 20, headerH / 2);
-    shot = session.screenshot ("arrange-1-edit.png");
-    // The edit bar's arrange group (a field-coloured box) appears under the header.
-    EXPECT_NE (shot.getPixelAt (editor.x + 160, editor.y + headerH + barH / 2),
-               shot.getPixelAt (editor.x + 160, editor.y + headerH + barH + 30));
+    EXPECT_TRUE (waitFor ([&] { return editBarShown ("arrange-1-edit.png"); })) << "no edit bar";
     layout = session.readLayout();
     ASSERT_NE (layout, nullptr);
     EXPECT_EQ (countWidgets (*layout), widgetsAtStart);
 
-    // ADD WIDGET, at the right end of the edit bar, opens the palette.
-    at (w - 12 - 50, headerH + barH / 2);
-    shot = session.screenshot ("arrange-2-palette.png");
-
-    // The Chord Name tile, where a palette of the editor's size has it.
+    // ADD WIDGET, at the right end of the edit bar, opens the palette. Its Chord Name tile is
+    // where a palette of the editor's size has it.
     WidgetPalette palette;
     palette.setBounds (0, 0, 210, palette.getPreferredHeight());
     auto* tile = palette.getContent().getTiles()[1].get();
     ASSERT_EQ (tile->getButtonText(), "Chord Name");
-    const auto tileCentre = palette.getLocalArea (tile, tile->getLocalBounds()).getCentre()
-                            + juce::Point<int> (14, headerH + barH + 14);
-    at (tileCentre.x, tileCentre.y);
+    const auto tileArea = palette.getLocalArea (tile, tile->getLocalBounds()) + juce::Point<int> (14, headerH + barH + 14);
+    const auto canvasShot = session.screenshot ("arrange-1-edit.png");
+
+    at (w - 12 - 50, headerH + barH / 2);
+    EXPECT_TRUE (waitFor ([&]
+    {
+        shot = session.screenshot ("arrange-2-palette.png");
+        return pixel (shot, tileArea.getX() + 3, tileArea.getCentreY()) != pixel (canvasShot, tileArea.getX() + 3, tileArea.getCentreY());
+    })) << "no palette";
+
+    at (tileArea.getCentreX(), tileArea.getCentreY());
+    ASSERT_TRUE (waitFor ([&]
+    {
+        layout = session.readLayout();
+        return layout != nullptr && countWidgets (*layout) == widgetsAtStart + 1;
+    })) << "the pick was not written to layout.xml";
     shot = session.screenshot ("arrange-3-added.png");
 
-    layout = session.readLayout();
-    ASSERT_NE (layout, nullptr);
-    ASSERT_EQ (countWidgets (*layout), widgetsAtStart + 1) << "the pick was not written to layout.xml";
     auto* added = lastWidgetOfType (*layout, "chordName");
     ASSERT_NE (added, nullptr);
     const auto gx = added->getDoubleAttribute ("gx"), gy = added->getDoubleAttribute ("gy");
     const auto gw = added->getDoubleAttribute ("gw"), gh = added->getDoubleAttribute ("gh");
+    const auto addedGx = [&]
+    {
+        layout = session.readLayout();
+        auto* widget = layout != nullptr ? lastWidgetOfType (*layout, "chordName") : nullptr;
+        return widget != nullptr ? widget->getDoubleAttribute ("gx") : -100.0;
+    };
 
     // Drag it one cell to the right, from its middle.
     const auto canvasTop = headerH + barH, canvasH = h - headerH - barH - statusH;
     const auto cellW = (double) w / cols, cellH = (double) canvasH / rows;
     const juce::Point<int> centre (juce::roundToInt ((gx + gw / 2) * cellW), canvasTop + juce::roundToInt ((gy + gh / 2) * cellH));
-    session.drag (centre + juce::Point<int> (editor.x, editor.y),
-                  centre + juce::Point<int> (editor.x + juce::roundToInt (cellW), editor.y));
-    juce::Thread::sleep (500);
+    const juce::Point<int> origin (editor.x, editor.y);
+    session.drag (centre + origin, centre + origin + juce::Point<int> (juce::roundToInt (cellW), 0));
+    EXPECT_TRUE (waitFor ([&] { return std::abs (addedGx() - gx) > 0.65; })) << "the drag was not written";
     shot = session.screenshot ("arrange-4-dragged.png");
 
-    layout = session.readLayout();
     ASSERT_NE (layout, nullptr);
     added = lastWidgetOfType (*layout, "chordName");
     ASSERT_NE (added, nullptr);
     // Snapping to the pixel grid may move it by a fraction of a cell; never by half of one.
     EXPECT_NEAR (added->getDoubleAttribute ("gx"), gx + 1.0, 0.35);
     EXPECT_NEAR (added->getDoubleAttribute ("gy"), gy, 0.35);
-    EXPECT_GT (std::abs (added->getDoubleAttribute ("gx") - gx), 0.65);
 
     // Undo puts it back where the palette placed it.
     session.key ("ctrl+z");
-    juce::Thread::sleep (500);
+    EXPECT_TRUE (waitFor ([&] { return std::abs (addedGx() - gx) < 0.01; })) << "undo was not written";
     shot = session.screenshot ("arrange-5-undone.png");
-    layout = session.readLayout();
     ASSERT_NE (layout, nullptr);
-    added = lastWidgetOfType (*layout, "chordName");
-    ASSERT_NE (added, nullptr);
-    EXPECT_NEAR (added->getDoubleAttribute ("gx"), gx, 0.01);
     EXPECT_EQ (countWidgets (*layout), widgetsAtStart + 1);
 
     // DONE leaves edit mode; the layout stays as it is.
     at (w - 121 - 20, headerH / 2);
-    shot = session.screenshot ("arrange-6-done.png");
-    EXPECT_EQ (shot.getPixelAt (editor.x + 160, editor.y + headerH + barH / 2),
-               shot.getPixelAt (editor.x + 160, editor.y + headerH + barH + 30));
+    EXPECT_TRUE (waitFor ([&] { return ! editBarShown ("arrange-6-done.png"); })) << "still in edit mode";
     juce::Thread::sleep (700);
     layout = session.readLayout();
     ASSERT_NE (layout, nullptr);
     EXPECT_EQ (countWidgets (*layout), widgetsAtStart + 1);
-    EXPECT_NEAR (lastWidgetOfType (*layout, "chordName")->getDoubleAttribute ("gx"), gx, 0.01);
+    EXPECT_NEAR (addedGx(), gx, 0.01);
 }
