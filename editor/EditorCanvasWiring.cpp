@@ -5,6 +5,8 @@
 
 #include "canvas/WidgetTypeRegistry.h"
 
+#include <algorithm>
+
 namespace
 {
     // Filled with the accent while a mode is on, flat otherwise.
@@ -209,10 +211,10 @@ void AudioPluginAudioProcessorEditor::removeSelectedWidgets()
         return;
 
     // The settings editor must not outlive the widget it edits.
-    if (inspector.getTargetWidget() != nullptr)
-        for (auto* frame : canvas->selection)
-            if (frame->getWidget() == inspector.getTargetWidget())
-                closeWidgetOptions();
+    const auto* inspected = inspector.getTargetWidget();
+    if (inspected != nullptr && std::any_of (canvas->selection.begin(), canvas->selection.end(),
+                                             [inspected] (WidgetFrame* f) { return f->getWidget() == inspected; }))
+        closeWidgetOptions();
 
     canvas->removeSelected();
 }
