@@ -80,8 +80,8 @@ FileClipboardService& FileClipboardService::getDefault()
     if (standIn != nullptr)
         return *standIn;
 
-    // Lives as long as the process: the clipboard's content must outlast whoever copied it.
-    static auto* systemClipboard = createSystemFileClipboard().release();
+    // Lives as long as the program: the clipboard's content must outlast whoever copied it.
+    static const auto systemClipboard = createSystemFileClipboard();
     return *systemClipboard;
 }
 
