@@ -547,8 +547,13 @@ void EditBar::lookAndFeelChanged()
         label->setFont (captionFont());
     for (auto* label : { &gridValueLabel, &timesLabel })
         label->setFont (valueFont());
+    // Text already in a field keeps the colour it was typed in unless told otherwise; the field's
+    // own colour stays unset, so that it follows the look and feel.
     for (auto* field : { &widthField, &heightField })
+    {
         field->applyFontToAllText (valueFont());
+        field->applyColourToAllText (field->findColour (juce::TextEditor::textColourId), false);
+    }
     for (auto* label : { &arrangeCaption, &gridCaption, &ratioCaption, &sizeCaption, &gridValueLabel, &timesLabel })
         label->setColour (juce::Label::textColourId, ThemePalette::textFaint);
 

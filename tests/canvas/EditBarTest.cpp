@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/EditBar.h"
+#include "ui/HarmoluxLookAndFeel.h"
 #include "tests/support/UiTestHelpers.h"
 
 #include <vector>
@@ -357,11 +358,29 @@ TEST_F (EditBarTest, PaintsTheBarAndTheArrangeGroupInThePalettesColours)
 
 TEST_F (EditBarTest, TextsTakeTheNewPaletteAfterAThemeChange)
 {
+    HarmoluxLookAndFeel lookAndFeel;
+    bar.setLookAndFeel (&lookAndFeel);
+    bar.setBounds (0, 0, 1400, 44);
+    bar.setWindowSize (1265, 821);
+
     applyTheme (1, LookDefaults::accentColour);
+    lookAndFeel.applyPalette();
     bar.sendLookAndFeelChange();
+
+    // The digits already in the size fields turn dark on the light field.
+    for (auto* field : { &bar.getWidthField(), &bar.getHeightField() })
+    {
+        const auto image = uitest::render (*field);
+        float darkest = 1.0f;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                darkest = std::min (darkest, image.getPixelAt (x, y).getPerceivedBrightness());
+        EXPECT_LT (darkest, 0.4f) << field->getText();
+    }
 
     for (auto* label : { &bar.getArrangeCaption(), &bar.getGridCaption(), &bar.getRatioCaption(),
                          &bar.getSizeCaption(), &bar.getGridValueLabel(), &bar.getTimesLabel() })
         EXPECT_EQ (label->findColour (juce::Label::textColourId), ThemePalette::textFaint) << label->getText();
     EXPECT_EQ (ThemePalette::textFaint.getARGB(), 0xFF7C7C84u);
+    bar.setLookAndFeel (nullptr);
 }
