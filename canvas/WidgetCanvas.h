@@ -154,7 +154,8 @@ public:
     void saveLayout();
     bool loadLayoutFile();
     bool savePreset (const juce::String& name);
-    void loadPreset (const juce::String& name);
+    /** False, and the canvas as it was, when the preset cannot be read. */
+    bool loadPreset (const juce::String& name);
     void applyPresetLook (const juce::String& name);
     void loadDefaultLayout();
 

@@ -222,16 +222,17 @@ bool WidgetCanvas::savePreset (const juce::String& name)
     return writeLayoutDocument (getPresetFile (check.name), *createLayoutXml (true));
 }
 
-void WidgetCanvas::loadPreset (const juce::String& name)
+bool WidgetCanvas::loadPreset (const juce::String& name)
 {
     auto document = readLayoutDocument (getPresetFile (name));
 
     if (document == nullptr)
-        return;
+        return false;
 
     clearSelection();
     readLayoutXml (*document, true);
     saveLayout();
+    return true;
 }
 
 void WidgetCanvas::applyPresetLook (const juce::String& name)

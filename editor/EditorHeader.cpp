@@ -232,6 +232,9 @@ void AudioPluginAudioProcessorEditor::resized()
     in.editMode = canvas != nullptr && canvas->isEditMode();
     in.statusBarVisible = processor.statusBarVisible;
     in.paletteVisible = paletteVisible;
+    in.palettePreferredHeight = palette.getPreferredHeight();
+    in.inspectorVisible = inspector.isVisible();
+    in.inspectorPreferredHeight = inspector.getPreferredHeight();
     in.editPreferred = editButton.getPreferredWidth();
     in.savePreferred = saveButton.getPreferredWidth();
     in.layoutPreferred = layoutButton.getPreferredWidth();
@@ -244,7 +247,7 @@ void AudioPluginAudioProcessorEditor::resized()
 
     const auto r = EditorLayout::layOut (in);
 
-    // The edit bar and status bar bands stay empty until those bars come; the canvas already leaves them free.
+    // The status bar band stays empty until that bar comes; the canvas already leaves it free.
     headerArea = r.headerArea;
 
     place (moreButton, r.more);
@@ -273,6 +276,8 @@ void AudioPluginAudioProcessorEditor::resized()
         canvas->layoutWindowHeight = h;
     }
 
+    placeEditingPanels (r);
+
     if (promptDialog.isVisible())
     {
         promptDialog.setBounds (getLocalBounds());
@@ -297,6 +302,7 @@ void AudioPluginAudioProcessorEditor::setChromeVisible (bool show)
     for (auto* c : std::initializer_list<juce::Component*> { &sourceSelector, &layoutButton, &editButton, &settingsButton })
         c->setVisible (show);
     saveButton.setVisible (show && layoutDirty);
+    editBar.setVisible (show && canvas != nullptr && canvas->isEditMode());
 
     if (show)
     {
@@ -308,5 +314,6 @@ void AudioPluginAudioProcessorEditor::setChromeVisible (bool show)
                                                              &pluginButton, &openPluginButton, &scanButton,
                                                              &midiInButton, &audioButton, &moreButton })
         c->setVisible (false);
-    paletteVisible = false;
+    inspector.setVisible (false);
+    setPaletteVisible (false);
 }

@@ -7,6 +7,23 @@
 #include "layouts/LayoutFiles.h"
 #include "ui/ThemePalette.h"
 
+namespace
+{
+    // What the processor's own state holds of a look: the theme, backdrop, colour map and sound.
+    void keepProcessorHeldValues (LayoutLook& look, const LayoutLook& processorLook)
+    {
+        look.themeMode = processorLook.themeMode;
+        look.accentColour = processorLook.accentColour;
+        look.canvasBgColour = processorLook.canvasBgColour;
+        look.canvasBgImage = processorLook.canvasBgImage;
+        look.canvasBgFit = processorLook.canvasBgFit;
+        look.canvasBgDim = processorLook.canvasBgDim;
+        look.vizColorMap = processorLook.vizColorMap;
+        look.internalInstrument = processorLook.internalInstrument;
+        look.pluginMode = processorLook.pluginMode;
+    }
+}
+
 LayoutLook AudioPluginAudioProcessorEditor::getCurrentLayoutLook() const
 {
     LayoutLook look;
@@ -62,7 +79,12 @@ void AudioPluginAudioProcessorEditor::writeLayoutExtras (juce::XmlElement& root,
 
 void AudioPluginAudioProcessorEditor::readLayoutExtras (juce::XmlElement& root)
 {
-    const auto look = readLayoutLook (root, getCurrentLayoutLook());
+    const auto current = getCurrentLayoutLook();
+    auto look = readLayoutLook (root, current);
+
+    // layout.xml is shared by every instance; a plug-in instance's own project state wins.
+    if (keepRestoredLook)
+        keepProcessorHeldValues (look, current);
 
     processor.themeMode = look.themeMode;
     processor.accentColour = look.accentColour;

@@ -74,14 +74,8 @@ void AudioPluginAudioProcessorEditor::handleLayoutsMenuResult (int id, const juc
     if (id >= MenuId::firstPreset)
     {
         const auto index = id - MenuId::firstPreset;
-        if (index >= names.size())
-            return;
-
-        // An unreadable preset leaves the canvas as it was; the name still becomes current.
-        if (canvas != nullptr)
-            canvas->loadPreset (names[index]);
-        setLayoutDirty (false);
-        setCurrentLayoutName (names[index]);
+        if (index < names.size())
+            switchToPreset (names[index]);
         return;
     }
 
@@ -118,14 +112,7 @@ void AudioPluginAudioProcessorEditor::handleLayoutsMenuResult (int id, const juc
 
         case MenuId::deleteLayout:
             if (named)
-            {
-                // Also forgets the name as the default and the active preset.
-                deletePreset (currentLayoutName);
-                if (canvas != nullptr)
-                    canvas->loadDefaultLayout();
-                setLayoutDirty (false);
-                setCurrentLayoutName ({});
-            }
+                confirmDeleteLayout();
             break;
 
         case MenuId::newLayout:
@@ -140,6 +127,59 @@ void AudioPluginAudioProcessorEditor::handleLayoutsMenuResult (int id, const juc
         default:
             break;
     }
+}
+
+void AudioPluginAudioProcessorEditor::switchToPreset (const juce::String& name)
+{
+    if (canvas == nullptr)
+        return;
+
+    // A preset that cannot be read must not take the name of the layout still shown: a later
+    // Save would write this layout over that file.
+    if (! canvas->loadPreset (name))
+    {
+        showLayoutMessage ("Layout not opened",
+                           "The layout \"" + name + "\" could not be read. The current layout stays as it is.",
+                           "OK", "Close", nullptr);
+        return;
+    }
+
+    setLayoutDirty (false);
+    setCurrentLayoutName (name);
+}
+
+void AudioPluginAudioProcessorEditor::confirmDeleteLayout()
+{
+    const auto name = currentLayoutName;
+    showLayoutMessage ("Delete layout?", "The layout \"" + name + "\" will be deleted. This cannot be undone.",
+                       "Delete", "Cancel",
+                       [this, name]
+                       {
+                           // The answer may come after the current layout changed.
+                           if (currentLayoutName == name)
+                               deleteCurrentLayout();
+                       });
+}
+
+void AudioPluginAudioProcessorEditor::deleteCurrentLayout()
+{
+    // Also forgets the name as the default and the active preset.
+    deletePreset (currentLayoutName);
+    if (canvas != nullptr)
+        canvas->loadDefaultLayout();
+    setLayoutDirty (false);
+    setCurrentLayoutName ({});
+}
+
+void AudioPluginAudioProcessorEditor::showLayoutMessage (const juce::String& title, const juce::String& message,
+                                                         const juce::String& acceptText, const juce::String& dismissText,
+                                                         std::function<void()> accepted)
+{
+    promptDialog.onAcknowledge = std::move (accepted);
+    promptDialog.onDismiss = nullptr;
+    promptDialog.showMessage (title, message, acceptText, dismissText);
+    promptDialog.setBounds (getLocalBounds());
+    promptDialog.toFront (true);
 }
 
 void AudioPluginAudioProcessorEditor::startNewLayout()
@@ -206,7 +246,7 @@ void AudioPluginAudioProcessorEditor::saveLayoutAs (const juce::String& name)
         return;
     }
 
-    writeLayoutAsConfirmed (check.name, currentLayoutName);
+    writeLayoutAsConfirmed (check.name, currentLayoutName, {});
 }
 
 void AudioPluginAudioProcessorEditor::promptRenameLayout()
@@ -235,32 +275,37 @@ void AudioPluginAudioProcessorEditor::renameLayoutTo (const juce::String& oldNam
     if (check.name == normalisePresetName (oldName))
         return;
 
-    // The old preset stays, and so does the default's name.
-    writeLayoutAsConfirmed (check.name, oldName);
+    // The preset moves: the new file is written first, then the old one goes.
+    writeLayoutAsConfirmed (check.name, oldName, oldName);
 }
 
-void AudioPluginAudioProcessorEditor::writeLayoutAsConfirmed (const juce::String& name, const juce::String& editedName)
+void AudioPluginAudioProcessorEditor::writeLayoutAsConfirmed (const juce::String& name, const juce::String& editedName,
+                                                              const juce::String& movedFrom)
 {
     if (! presetSaveNeedsConfirmation (name, editedName))
     {
-        writeLayoutAs (name);
+        writeLayoutAs (name, movedFrom);
         return;
     }
 
     // Another preset of that name would be lost: ask first.
-    promptDialog.onAcknowledge = [this, name] { writeLayoutAs (name); };
-    promptDialog.onDismiss = nullptr;
-    promptDialog.showMessage ("Replace layout?",
-                              "A layout named \"" + name + "\" already exists. Saving replaces it.",
-                              "Replace", "Cancel");
-    promptDialog.setBounds (getLocalBounds());
-    promptDialog.toFront (true);
+    showLayoutMessage ("Replace layout?", "A layout named \"" + name + "\" already exists. Saving replaces it.",
+                       "Replace", "Cancel", [this, name, movedFrom] { writeLayoutAs (name, movedFrom); });
 }
 
-void AudioPluginAudioProcessorEditor::writeLayoutAs (const juce::String& name)
+void AudioPluginAudioProcessorEditor::writeLayoutAs (const juce::String& name, const juce::String& movedFrom)
 {
     if (canvas == nullptr || ! canvas->savePreset (name))
         return;
+
+    if (movedFrom.isNotEmpty() && normalisePresetName (movedFrom) != normalisePresetName (name))
+    {
+        // The default follows the preset to its new name.
+        const auto wasDefault = normalisePresetName (readDefaultPresetName()) == normalisePresetName (movedFrom);
+        deletePreset (movedFrom);
+        if (wasDefault)
+            writeDefaultPresetName (name);
+    }
 
     setLayoutDirty (false);
     setCurrentLayoutName (name);
@@ -268,7 +313,8 @@ void AudioPluginAudioProcessorEditor::writeLayoutAs (const juce::String& name)
 
 void AudioPluginAudioProcessorEditor::setCurrentLayoutName (const juce::String& name)
 {
-    currentLayoutName = name;
+    // The name the files use, so that the Layout button, the menu's tick and Save agree.
+    currentLayoutName = normalisePresetName (name);
 
     // The next start opens the same preset.
     if (canvas != nullptr)

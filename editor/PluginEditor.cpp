@@ -49,18 +49,20 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     pluginMode = processor.soundSource.load() == SoundSource::hostedPlugin ? 1 : 0;
     sourceMode = 2;
 
-    // First layout: layout.xml, else the default preset, else the built-in one.
+    // First layout: layout.xml, else the default preset, else the built-in one. In the plug-in
+    // the look and sound that the host restored with this instance stay.
+    keepRestoredLook = ! isStandalone() && processor.stateRestored;
     seedFactoryPresets();
     if (! canvas->loadLayoutFile())
     {
         const auto defaultName = readDefaultPresetName();
-        if (defaultName.isNotEmpty() && presetExists (defaultName))
-            canvas->loadPreset (defaultName);
-        else
+        if (defaultName.isEmpty() || ! presetExists (defaultName) || ! canvas->loadPreset (defaultName))
             canvas->loadDefaultLayout();
     }
 
-    const auto activeName = readActivePresetName();
+    keepRestoredLook = false;
+
+    const auto activeName = normalisePresetName (readActivePresetName());
     if (activeName.isNotEmpty() && presetExists (activeName))
         currentLayoutName = activeName;
 
@@ -84,6 +86,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     canvas->onSelectionCleared = [this] { closeWidgetOptions(); };
 
     buildHeader();
+    buildEditingPanels();
 
     setWantsKeyboardFocus (true);
 
@@ -157,6 +160,8 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     if (aspectConstrainerInstalled)
         if (auto* window = findEnclosingWindow())
             window->setConstrainer (previousConstrainer);
+
+    clearEditingPanelCallbacks();
 
     // Popped-out widgets live in their own windows; they come home before the canvas goes.
     if (canvas != nullptr)
@@ -468,6 +473,11 @@ void AudioPluginAudioProcessorEditor::keepWindowOnScreen()
 
 void AudioPluginAudioProcessorEditor::applyWindowSize (int width, int height)
 {
+    // The edit bar reports the size it shows also when nothing was changed (Escape, a focus
+    // loss); the window then stays exactly as it is.
+    if (width == getWidth() && height == getHeight())
+        return;
+
     const auto size = EditorLayout::clampWindowSize (width, height, getWindowSizeLimits());
 
     if (auto* window = isStandalone() ? findEnclosingWindow() : nullptr)

@@ -7,6 +7,9 @@
 #include "layouts/LayoutFiles.h"
 #include "ui/Buttons.h"
 #include "canvas/WidgetCanvas.h"
+#include "canvas/EditBar.h"
+#include "canvas/WidgetInspector.h"
+#include "canvas/WidgetPalette.h"
 #include "widgets/WidgetServices.h"
 #include "options/OptionsPanel.h"
 #include "editor/OptionsWindow.h"
@@ -63,6 +66,24 @@ public:
     void toggleWidgetOptions (VizWidget* widget, const juce::String& typeId, const juce::String& fontName);
     void closeWidgetOptions();
     void setPaletteVisible (bool show);
+
+    //==============================================================================
+    // The edit bar's, palette's and inspector's callbacks (EditorCanvasWiring.cpp).
+    void showWidgetOptions (VizWidget* widget, const juce::String& typeId, const juce::String& fontName);
+    void applyWidgetFont (const juce::String& fontName);
+    void applyWidgetGlow (bool on, float amount);
+    void applyWidgetMidiDevice (const juce::String& deviceId, const juce::String& deviceName);
+    void duplicateSelectedWidgets();
+    void removeSelectedWidgets();
+    void tidyUpWidgets();
+    void setSnapToGrid (bool on);
+    void togglePalette();
+    void alignSelectedWidgets (int mode);
+    void distributeWidgets (int axis);
+    void setSnapGridSize (int px);
+    void applyAspectRatio (double ratio);
+    void addWidgetFromPalette (const juce::String& typeId);
+    void closePalette();
 
     //==============================================================================
     // The editor's attributes in layout documents (EditorLayoutExtras.cpp).
@@ -154,6 +175,10 @@ public:
     IconTextButton& getEditButton() noexcept { return editButton; }
     IconTextButton& getSaveButton() noexcept { return saveButton; }
     IconTextButton& getLayoutButton() noexcept { return layoutButton; }
+    EditBar& getEditBar() noexcept { return editBar; }
+    WidgetPalette& getPalette() noexcept { return palette; }
+    WidgetInspector& getInspector() noexcept { return inspector; }
+    bool isPaletteVisible() const noexcept { return paletteVisible; }
     PromptDialog& getPromptDialog() noexcept { return promptDialog; }
     bool isLayoutDirty() const noexcept { return layoutDirty; }
     int getSourceMode() const noexcept { return sourceMode; }
@@ -174,6 +199,10 @@ private:
     };
 
     void buildHeader();
+    void buildEditingPanels();
+    void clearEditingPanelCallbacks();
+    // Places the edit bar, palette and inspector from the editor's layout (EditorCanvasWiring.cpp).
+    void placeEditingPanels (const EditorLayout::Result& layout);
     void applyHeaderLooks (const EditorLayout::HeaderLooks&);
     juce::Font getWordmarkFont() const;
     bool isStandalone() const;
@@ -182,8 +211,14 @@ private:
     void startNewLayout();
     void showLayoutPrompt (const juce::String& title, const juce::String& message, const juce::String& text,
                            const juce::String& acceptText, std::function<void (const juce::String&)> submit);
-    void writeLayoutAsConfirmed (const juce::String& name, const juce::String& editedName);
-    void writeLayoutAs (const juce::String& name);
+    // movedFrom: the preset a rename moves away from, empty for a plain save.
+    void writeLayoutAsConfirmed (const juce::String& name, const juce::String& editedName, const juce::String& movedFrom);
+    void writeLayoutAs (const juce::String& name, const juce::String& movedFrom);
+    void switchToPreset (const juce::String& name);
+    void confirmDeleteLayout();
+    void deleteCurrentLayout();
+    void showLayoutMessage (const juce::String& title, const juce::String& message, const juce::String& acceptText,
+                            const juce::String& dismissText, std::function<void()> accepted);
     // The theme this editor has just put in force becomes the one it paints with.
     void adoptThemeInForce();
 
@@ -217,8 +252,15 @@ private:
     bool layoutDirty = false;
     juce::String currentLayoutName;
     PromptDialog promptDialog;
-    // Stays false until the widget palette comes; the layout already makes room for it.
     bool paletteVisible = false;
+
+    // The canvas's editing tools, shown in edit mode. The inspector may hold a widget's settings
+    // editor, which points into the canvas: the destructor closes it before the canvas goes.
+    EditBar editBar;
+    WidgetPalette palette;
+    WidgetInspector inspector;
+    // The plug-in's first layout read keeps the look and sound that the host restored.
+    bool keepRestoredLook = false;
     // The frame timer counts these for the MIDI in button's activity light, which nothing paints yet.
     int lastNoteOnCount = 0, midiLitTicks = 0;
     bool firstBlockSeen = false, inputsCleared = false;

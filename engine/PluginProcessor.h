@@ -192,6 +192,10 @@ public:
     juce::String videoSaveDir;
     bool copyRecordingToClipboard = true;
 
+    // Set once the host has given this instance a state of its own (message thread): the look
+    // and sound in it then belong to this instance, and an editor that opens keeps them.
+    bool stateRestored = false;
+
     std::shared_ptr<std::atomic<bool>> livenessToken = std::make_shared<std::atomic<bool>> (true);
     std::unique_ptr<VideoRecorder> videoRecorder;
     GuardedString internalInstrument { "cp80" };

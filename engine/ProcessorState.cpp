@@ -157,6 +157,7 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
     }
 
     AttributeReader in (*xml);
+    stateRestored = true;
 
     if (in.has ("schemaVersion"))
     {

@@ -18,6 +18,7 @@ PACKAGES=(
     sox python3 python3-mido
     libebur128-dev
     openssl
+    xclip
 )
 
 missing=()

@@ -1,10 +1,13 @@
 #include "ui/DesktopUtilities.h"
 
+#include "ui/FileClipboard.h"
+
 bool copyFileToClipboard (const juce::File& file)
 {
-    // The X11 clipboard owner comes with the clipboard work; until then nothing is offered.
-    juce::ignoreUnused (file);
-    return false;
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return false;
+
+    return FileClipboardService::getDefault().offer (makeFileClipboardPayloads (file));
 }
 
 void toggleKioskMode (juce::Component* component)

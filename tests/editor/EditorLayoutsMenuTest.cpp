@@ -151,16 +151,18 @@ TEST_F (EditorLayoutsMenuTest, IdsOutsideTheMenuAndStaleRowsAreHandledSafely)
     EXPECT_EQ (e.getCanvas()->frames.size(), before);
     EXPECT_TRUE (e.getCurrentLayoutName().isEmpty());
 
-    // A row chosen after its file went acts on the captured name; the canvas stays as it was.
+    // A row chosen after its file went acts on the captured name: the canvas and the current
+    // name stay as they were, and the user is told why.
     getPresetFile (names[0]).deleteFile();
     e.handleLayoutsMenuResult (1000, names);
     EXPECT_EQ (e.getCanvas()->frames.size(), before);
-    EXPECT_EQ (e.getCurrentLayoutName(), names[0]);
+    EXPECT_TRUE (e.getCurrentLayoutName().isEmpty());
+    EXPECT_TRUE (e.getPromptDialog().isVisible());
+    EXPECT_TRUE (e.getPromptDialog().getMessageText().contains ("could not be read"));
 }
 
 // A preset nested deep enough to overflow a recursive parser is an unreadable one: choosing it
-// leaves the canvas as it was (the name still becomes current), and as the default it lends a
-// new layout no look.
+// leaves the canvas and its name as they were, and as the default it lends a new layout no look.
 TEST_F (EditorLayoutsMenuTest, DeeplyNestedPresetIsRefusedAndNothingElseChanges)
 {
     auto& e = open();
@@ -175,7 +177,8 @@ TEST_F (EditorLayoutsMenuTest, DeeplyNestedPresetIsRefusedAndNothingElseChanges)
     EXPECT_EQ (e.getCanvas()->frames.size(), widgetsBefore);
     EXPECT_EQ (e.getCanvas()->cols, 12);
     EXPECT_EQ (getLayoutFile().loadFileAsString(), layoutBefore);
-    EXPECT_EQ (e.getCurrentLayoutName(), "Deep");
+    EXPECT_TRUE (e.getCurrentLayoutName().isEmpty());
+    EXPECT_TRUE (e.getPromptDialog().getMessageText().contains ("\"Deep\" could not be read"));
     EXPECT_TRUE (log.contains ("Deep.xml could not be read")) << log.all();
 
     writeDefaultPresetName ("Deep");
@@ -274,7 +277,7 @@ TEST_F (EditorLayoutsMenuTest, SavingOverAnotherPresetAsksFirst)
     EXPECT_FALSE (prompt.isVisible());
 }
 
-TEST_F (EditorLayoutsMenuTest, DuplicateAndRenameKeepTheOriginal)
+TEST_F (EditorLayoutsMenuTest, DuplicateKeepsTheOriginalAndRenameMovesIt)
 {
     auto& e = open();
     e.saveLayoutAs ("Stage");
@@ -300,9 +303,11 @@ TEST_F (EditorLayoutsMenuTest, DuplicateAndRenameKeepTheOriginal)
     e.handleLayoutsMenuResult (3, listPresetNames());
     submitPrompt ("Show");
     EXPECT_TRUE (presetExists ("Show"));
-    EXPECT_TRUE (presetExists ("Stage"));
+    EXPECT_FALSE (presetExists ("Stage"));
+    EXPECT_TRUE (presetExists ("Stage copy"));
     EXPECT_EQ (e.getCurrentLayoutName(), "Show");
-    EXPECT_EQ (readDefaultPresetName(), "Stage");
+    EXPECT_EQ (readDefaultPresetName(), "Show");
+    EXPECT_EQ (readActivePresetName(), "Show");
 }
 
 TEST_F (EditorLayoutsMenuTest, DeletingTheCurrentDefaultPresetShowsTheBuiltInLayout)
@@ -312,7 +317,19 @@ TEST_F (EditorLayoutsMenuTest, DeletingTheCurrentDefaultPresetShowsTheBuiltInLay
     e.markLayoutChanged();
     ASSERT_TRUE (e.isLayoutDirty());
 
+    // Asked first: cancelled, nothing goes.
     e.handleLayoutsMenuResult (6, listPresetNames());
+    auto& prompt = e.getPromptDialog();
+    ASSERT_TRUE (prompt.isVisible());
+    ASSERT_TRUE (prompt.isMessageMode());
+    EXPECT_EQ (prompt.getTitleText(), "Delete layout?");
+    prompt.getCancelButton().onClick();
+    EXPECT_TRUE (listPresetNames().contains ("Wide Layout"));
+    EXPECT_EQ (e.getCurrentLayoutName(), "Wide Layout");
+    EXPECT_TRUE (e.isLayoutDirty());
+
+    e.handleLayoutsMenuResult (6, listPresetNames());
+    prompt.getAcceptButton().onClick();
     EXPECT_FALSE (listPresetNames().contains ("Wide Layout"));
     EXPECT_FALSE (getDefaultPresetFile().existsAsFile());
     EXPECT_FALSE (getActivePresetFile().existsAsFile());
@@ -385,4 +402,134 @@ TEST_F (EditorLayoutsMenuTest, CtrlSSavesTheCurrentPresetAlsoWithShift)
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('S', juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 0)));
     EXPECT_TRUE (e.getPromptDialog().isVisible());
     EXPECT_EQ (e.getPromptDialog().getTitleText(), "Save Layout As");
+}
+
+// Each command from the same start: the current preset "Stage" is also the default, and a second
+// preset "Other" is on disk.
+TEST_F (EditorLayoutsMenuTest, PresetCommandsKeepFilesNamesAndTheDefaultInStep)
+{
+    using Editor = AudioPluginAudioProcessorEditor;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (Editor&, EditorLayoutsMenuTest&)> act;
+        std::vector<juce::String> present, absent;
+        juce::String current, defaultName, button;
+        bool promptShown;
+    };
+
+    const auto rename = [] (const char* to)
+    {
+        return [to] (Editor& e, EditorLayoutsMenuTest& t)
+        {
+            e.handleLayoutsMenuResult (3, listPresetNames());
+            t.submitPrompt (to);
+        };
+    };
+
+    const Case cases[] = {
+        { "rename moves the preset and its default", rename ("Show"),
+          { "Show", "Other" }, { "Stage" }, "Show", "Show", "SHOW", false },
+        { "rename onto another preset asks first", rename ("Other"),
+          { "Stage", "Other" }, {}, "Stage", "Stage", "STAGE", true },
+        { "rename onto another preset, replaced",
+          [rename] (Editor& e, EditorLayoutsMenuTest& t)
+          {
+              rename ("Other") (e, t);
+              e.getPromptDialog().getAcceptButton().onClick();
+          },
+          { "Other" }, { "Stage" }, "Other", "Other", "OTHER", false },
+        { "an unreadable preset keeps the layout and its name",
+          [] (Editor&, EditorLayoutsMenuTest& t)
+          {
+              getPresetFile ("Other").replaceWithText ("<HarmoluxLayout");
+              t.choosePreset ("Other");
+          },
+          { "Stage", "Other" }, {}, "Stage", "Stage", "STAGE", true },
+        { "a row chosen after its file was renamed acts on the captured name",
+          [] (Editor& e, EditorLayoutsMenuTest&)
+          {
+              const auto names = listPresetNames();
+              getPresetFile ("Other").moveFileTo (getPresetFile ("Moved"));
+              e.handleLayoutsMenuResult (1000 + names.indexOf ("Other"), names);
+          },
+          { "Stage", "Moved" }, { "Other" }, "Stage", "Stage", "STAGE", true },
+        { "delete asks, and Cancel keeps the preset",
+          [] (Editor& e, EditorLayoutsMenuTest&)
+          {
+              e.handleLayoutsMenuResult (6, listPresetNames());
+              e.getPromptDialog().getCancelButton().onClick();
+          },
+          { "Stage", "Other" }, {}, "Stage", "Stage", "STAGE", false },
+        { "delete after Delete",
+          [] (Editor& e, EditorLayoutsMenuTest&)
+          {
+              e.handleLayoutsMenuResult (6, listPresetNames());
+              e.getPromptDialog().getAcceptButton().onClick();
+          },
+          { "Other" }, { "Stage" }, "", "", "LAYOUT", false },
+        { "a name with a slash is saved and shown cleaned",
+          [] (Editor& e, EditorLayoutsMenuTest& t)
+          {
+              e.handleLayoutsMenuResult (2, listPresetNames());
+              t.submitPrompt ("A/B");
+          },
+          { "AB", "Stage" }, { "A/B" }, "AB", "Stage", "AB", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor.reset();
+        removeLayoutFiles();
+        ASSERT_TRUE (writeTextFileSafely (getFactorySeededMarkerFile(), "1"));
+
+        auto& e = open();
+        auto& canvas = *e.getCanvas();
+        canvas.clearWidgets();
+        canvas.addWidget ("chordName", 0, 0, 4, 2, {});
+        ASSERT_TRUE (canvas.savePreset ("Other"));
+        canvas.addWidget ("keyboard", 0, 4, 12, 4, {});
+        e.saveLayoutAs ("Stage");
+        writeDefaultPresetName ("Stage");
+        ASSERT_EQ (e.getCurrentLayoutName(), "Stage");
+
+        c.act (e, *this);
+
+        for (const auto& name : c.present)
+            EXPECT_TRUE (getPresetsFolder().getChildFile (name + ".xml").existsAsFile()) << name;
+        for (const auto& name : c.absent)
+            EXPECT_FALSE (getPresetsFolder().getChildFile (name + ".xml").existsAsFile()) << name;
+        EXPECT_EQ (e.getCurrentLayoutName(), c.current);
+        EXPECT_EQ (readActivePresetName(), c.current);
+        EXPECT_EQ (readDefaultPresetName(), c.defaultName);
+        EXPECT_EQ (e.getLayoutButton().getButtonText(), c.button);
+        EXPECT_EQ (e.getPromptDialog().isVisible(), c.promptShown);
+
+        // Whatever happened, the canvas never shows a layout other than the one named.
+        if (c.current == "Stage" || c.current == "Show")
+        {
+            EXPECT_EQ (canvas.frames.size(), 2);
+        }
+    }
+}
+
+// An active name that files cannot hold (written by hand or by an older build) is shown and
+// used in the cleaned form the preset's file has.
+TEST_F (EditorLayoutsMenuTest, ActiveNameIsShownInTheFormItsFileUses)
+{
+    ASSERT_TRUE (writeTextFileSafely (getFactorySeededMarkerFile(), "1"));
+    {
+        auto& e = open();
+        e.saveLayoutAs ("LiveShow");
+        editor.reset();
+    }
+    writeActivePresetName ("Live/Show");
+
+    auto& e = open();
+    EXPECT_EQ (e.getCurrentLayoutName(), "LiveShow");
+    EXPECT_EQ (e.getLayoutButton().getButtonText(), "LIVESHOW");
+    const auto names = listPresetNames();
+    EXPECT_TRUE (findRow (rowsOf (e.createLayoutsMenu (names)), 1000 + names.indexOf ("LiveShow"))->ticked);
 }

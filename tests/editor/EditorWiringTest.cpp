@@ -4,38 +4,8 @@ using namespace EditorTest;
 
 namespace
 {
-    struct EditorWiringTest : EditorFixture
+    struct EditorWiringTest : OpenEditorFixture
     {
-        void SetUp() override
-        {
-            EditorFixture::SetUp();
-            editor = std::make_unique<AudioPluginAudioProcessorEditor> (processor);
-            editor->setSize (1100, 740);
-            canvas = editor->getCanvas();
-            ASSERT_NE (canvas, nullptr);
-        }
-
-        void TearDown() override
-        {
-            editor.reset();
-            EditorFixture::TearDown();
-        }
-
-        // A canvas with exactly these widgets, laid out.
-        void showWidgets (std::initializer_list<const char*> types)
-        {
-            canvas->clearWidgets();
-            float y = 0.0f;
-            for (auto* type : types)
-            {
-                ASSERT_NE (canvas->addWidget (type, 0.0f, y, 6.0f, 2.0f, {}), nullptr) << type;
-                y += 2.0f;
-            }
-            canvas->layoutFrames();
-        }
-
-        std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
-        WidgetCanvas* canvas = nullptr;
     };
 }
 

@@ -69,4 +69,39 @@ namespace EditorTest
         uitest::LookReset lookReset;
         AudioPluginAudioProcessor processor;
     };
+
+    // One editor of the default size on its processor, and the canvas it shows.
+    struct OpenEditorFixture : EditorFixture
+    {
+        void SetUp() override
+        {
+            EditorFixture::SetUp();
+            editor = std::make_unique<AudioPluginAudioProcessorEditor> (processor);
+            editor->setSize (1100, 740);
+            canvas = editor->getCanvas();
+            ASSERT_NE (canvas, nullptr);
+        }
+
+        void TearDown() override
+        {
+            editor.reset();
+            EditorFixture::TearDown();
+        }
+
+        // A canvas with exactly these widgets, 6 x 2 cells each, one under the other, laid out.
+        void showWidgets (std::initializer_list<const char*> types)
+        {
+            canvas->clearWidgets();
+            float y = 0.0f;
+            for (auto* type : types)
+            {
+                ASSERT_NE (canvas->addWidget (type, 0.0f, y, 6.0f, 2.0f, {}), nullptr) << type;
+                y += 2.0f;
+            }
+            canvas->layoutFrames();
+        }
+
+        std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
+        WidgetCanvas* canvas = nullptr;
+    };
 }

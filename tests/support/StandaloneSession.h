@@ -234,6 +234,37 @@ namespace StandaloneTesting
             return config.getChildFile ("Harmolux");
         }
 
+        // The pointer and keyboard in the program's window; coordinates are the window's own.
+        void click (int x, int y) const
+        {
+            xdotool ("mousemove --window " + window + " " + juce::String (x) + " " + juce::String (y) + " click 1");
+        }
+
+        void drag (juce::Point<int> from, juce::Point<int> to, int steps = 12) const
+        {
+            xdotool ("mousemove --window " + window + " " + juce::String (from.x) + " " + juce::String (from.y) + " mousedown 1");
+            for (int i = 1; i <= steps; ++i)
+            {
+                const auto p = from + (to - from) * i / steps;
+                juce::Thread::sleep (15);
+                xdotool ("mousemove --window " + window + " " + juce::String (p.x) + " " + juce::String (p.y));
+            }
+            juce::Thread::sleep (50);
+            xdotool ("mouseup 1");
+        }
+
+        // A key combination such as "ctrl+z", to the window under the pointer.
+        void key (const juce::String& combo) const
+        {
+            xdotool ("key " + combo);
+        }
+
+        // The layout the program has written, or none.
+        std::unique_ptr<juce::XmlElement> readLayout() const
+        {
+            return juce::parseXML (dataFolder().getChildFile ("layout.xml"));
+        }
+
         juce::File home, config;
         juce::String display, jackName, pid, jackPid, xvfbPid, window;
     };
