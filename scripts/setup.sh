@@ -17,6 +17,8 @@ PACKAGES=(
     woff2
     sox python3 python3-mido
     libebur128-dev
+    libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
+    libxcomposite-dev libxdamage-dev libxext-dev
 )
 
 missing=()
