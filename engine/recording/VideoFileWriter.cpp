@@ -67,6 +67,8 @@ struct VideoFileWriter::Impl
             return fail ("Could not create the video file.");
 
         fileCreated = true;
+        // Without sound for a while (a stalled device) the picture is written on regardless.
+        container->max_interleave_delta = 1000000;
 
         if (avformat_write_header (container, nullptr) < 0)
             return fail ("Could not begin writing the video file.");
@@ -100,6 +102,8 @@ struct VideoFileWriter::Impl
         videoCodec->bit_rate = videoBitrate;
         videoCodec->gop_size = format.fps * 2; // a key frame every two seconds keeps the take seekable
         av_opt_set (videoCodec->priv_data, "preset", "veryfast", 0);
+        if (format.predictableSize)
+            av_opt_set (videoCodec->priv_data, "tune", "zerolatency", 0);
 
         if (container->oformat->flags & AVFMT_GLOBALHEADER)
             videoCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -17,6 +17,9 @@ struct VideoWriterFormat
     bool withAudio = true;
     int sampleRate = 48000;
     int audioBitrate = 0;            // 0: 192000
+    // Encode without look-ahead, so that the file's size follows what was encoded at once (for
+    // takes with a size limit; costs some picture quality at the same bit rate).
+    bool predictableSize = false;
 };
 
 // Encodes and writes one take. Frames and audio may come from two threads at once; open and

@@ -56,7 +56,7 @@ namespace
                 return failStart ("Window capture isn't supported on this display.");
 
             grabber = std::make_unique<X11WindowGrabber>();
-            if (auto sentence = grabber->open ((unsigned long) window, settings.cropTopPx, settings.maxShortSide); sentence.isNotEmpty())
+            if (auto sentence = grabber->open ((unsigned long) window, settings.cropTopPx, settings.maxShortSide, settings.fps); sentence.isNotEmpty())
                 return failStart (sentence);
 
             const auto& sizes = grabber->getSizes();
@@ -74,6 +74,7 @@ namespace
             format.withAudio = withAudio;
             format.sampleRate = (int) rate;
             format.audioBitrate = settings.audioBitrate;
+            format.predictableSize = settings.maxBytes > 0;
 
             writer = std::make_unique<VideoFileWriter>();
             if (auto sentence = writer->open (format); sentence.isNotEmpty())

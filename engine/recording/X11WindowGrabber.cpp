@@ -10,6 +10,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,7 +59,7 @@ struct X11WindowGrabber::Impl
 {
     ~Impl() { close(); }
 
-    juce::String open (unsigned long windowId, int cropTopPx, int maxShortSide)
+    juce::String open (unsigned long windowId, int cropTopPx, int maxShortSide, int fps)
     {
         close();
         display = XOpenDisplay (nullptr);
@@ -113,6 +114,7 @@ struct X11WindowGrabber::Impl
 
         shmAttached = true;
         firstRead = true;
+        firstReadDue = juce::Time::getMillisecondCounterHiRes() + 1000.0 / juce::jmax (1, fps);
         return {};
     }
 
@@ -121,14 +123,19 @@ struct X11WindowGrabber::Impl
         if (display == nullptr || image == nullptr)
             return false;
 
-        bool changed = firstRead;
-        firstRead = false;
+        // A window that does not repaint still gets its first picture, one frame after the start.
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        bool changed = firstRead && now >= firstReadDue;
+        if (firstRead)
+            timeoutMs = juce::jmin (timeoutMs, (int) std::ceil (firstReadDue - now));
 
         if (! changed && XPending (display) == 0)
         {
             pollfd fd { ConnectionNumber (display), POLLIN, 0 };
             ::poll (&fd, 1, juce::jmax (0, timeoutMs));
         }
+
+        changed = changed || (firstRead && juce::Time::getMillisecondCounterHiRes() >= firstReadDue);
 
         while (XPending (display) > 0)
         {
@@ -140,6 +147,8 @@ struct X11WindowGrabber::Impl
 
         if (! changed)
             return false;
+
+        firstRead = false;
 
         // Taking the damage first means a change during the copy is seen on the next call.
         XDamageSubtract (display, damage, 0, 0);
@@ -186,6 +195,7 @@ struct X11WindowGrabber::Impl
     XImage* image = nullptr;
     XShmSegmentInfo shm {};
     bool shmAttached = false, redirected = false, firstRead = false;
+    double firstReadDue = 0.0;
     int compositeEvent = 0, compositeError = 0, damageEvent = 0, damageError = 0;
     VideoFrameSizes sizes;
 };
@@ -209,9 +219,9 @@ bool X11WindowGrabber::isSupported()
     return supported;
 }
 
-juce::String X11WindowGrabber::open (unsigned long window, int cropTopPx, int maxShortSide)
+juce::String X11WindowGrabber::open (unsigned long window, int cropTopPx, int maxShortSide, int fps)
 {
-    return impl->open (window, cropTopPx, maxShortSide);
+    return impl->open (window, cropTopPx, maxShortSide, fps);
 }
 
 bool X11WindowGrabber::waitAndRead (int timeoutMs) { return impl->waitAndRead (timeoutMs); }

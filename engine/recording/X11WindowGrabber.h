@@ -20,10 +20,10 @@ public:
     static bool isSupported();
 
     // Targets the window (an X window id); empty when it can be read, otherwise the sentence.
-    juce::String open (unsigned long window, int cropTopPx, int maxShortSide);
+    juce::String open (unsigned long window, int cropTopPx, int maxShortSide, int fps);
 
-    // Waits up to timeoutMs for the window to change (the first call returns at once) and then
-    // reads the region; false when nothing new was read.
+    // Waits up to timeoutMs for the window to change and then reads the region; false when
+    // nothing new was read. The first picture comes with the first change, or one frame after open.
     bool waitAndRead (int timeoutMs);
 
     const VideoFrameSizes& getSizes() const noexcept;
