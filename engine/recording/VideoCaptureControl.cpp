@@ -179,8 +179,13 @@ juce::File AudioPluginAudioProcessor::makeVideoFile() const
     const juce::String suffix = videoFormat == 0 ? ".mov" : ".mp4";
     const auto when = videoNameClock ? videoNameClock() : juce::Time::getCurrentTime();
     const auto name = "Harmolux_" + when.formatted ("%Y%m%d_%H%M%S");
-    const auto file = folder.getChildFile (name + suffix);
-    return file.exists() ? folder.getNonexistentChildFile (name, suffix, true) : file;
+    auto file = folder.getChildFile (name + suffix);
+
+    // A second take in the same second gets the first free "name (n)", never an earlier take's file.
+    for (int n = 2; file.exists() && n < 100000; ++n)
+        file = folder.getChildFile (name + " (" + juce::String (n) + ")" + suffix);
+
+    return file;
 }
 
 juce::File AudioPluginAudioProcessor::getVideoFolder() const
