@@ -1,6 +1,7 @@
 #include "engine/recording/VideoRecorder.h"
 
 #include "engine/recording/VideoFileWriter.h"
+#include "engine/recording/VideoFrameQueue.h"
 #include "engine/recording/VideoTakeTiming.h"
 #include "engine/recording/X11WindowGrabber.h"
 
@@ -17,6 +18,7 @@
 namespace
 {
     constexpr int audioPullFrames = 4096;
+    constexpr int queuedFrames = 6; // 100 ms at 60 fps: longer than the encoder ever stops
     constexpr int idleSleepMs = 4;
 
     class X11VideoRecorder final : public VideoRecorder
@@ -47,8 +49,8 @@ namespace
             firstFrameWritten.store (false);
             firstFrameTime.store (-1);
             lastFrameTime.store (-1);
-            framesCaptured.store (0);
 
+            frameQueue.reset();
             grabber.reset();
             writer.reset();
 
@@ -80,8 +82,10 @@ namespace
             if (auto sentence = writer->open (format); sentence.isNotEmpty())
                 return failStart (sentence);
 
+            frameQueue = std::make_unique<VideoFrameQueue> (queuedFrames, grabber->getStrideBytes(), sizes.captureHeight);
             captureRunning.store (true);
             captureThread = std::thread ([this] { runCapture(); });
+            encoderThread = std::thread ([this] { runEncoder(); });
 
             if (withAudio)
             {
@@ -124,13 +128,13 @@ namespace
             const auto fps = settings.fps > 0 ? settings.fps : 60;
             // Repaints faster than the take's rate are gathered into the next frame.
             const auto minInterval = (std::int64_t) (1.0e6 / fps * 0.75);
+            std::int64_t lastGrab = -1;
 
             while (captureRunning.load())
             {
-                const auto last = lastFrameTime.load();
-                if (last >= 0)
+                if (lastGrab >= 0)
                 {
-                    const auto wait = last + minInterval - VideoTakeClock::nowMicros();
+                    const auto wait = lastGrab + minInterval - VideoTakeClock::nowMicros();
                     if (wait > 0)
                         std::this_thread::sleep_for (std::chrono::microseconds (wait));
                 }
@@ -138,20 +142,33 @@ namespace
                 if (! grabber->waitAndRead (20) || stopping.load())
                     continue;
 
+                // Each picture is stamped when it was read, whenever the encoder gets to it.
                 const auto now = VideoTakeClock::nowMicros();
-                auto first = firstFrameTime.load();
-                if (first < 0)
-                {
-                    first = now;
+                lastGrab = now;
+                if (firstFrameTime.load() < 0)
                     firstFrameTime.store (now);
-                }
 
-                if (writer->writeVideoFrame (grabber->getPixels(), grabber->getStrideBytes(), now - first))
+                frameQueue->push (grabber->getPixels(), now);
+            }
+
+            frameQueue->close();
+        }
+
+        void runEncoder()
+        {
+            while (! frameQueue->isClosedAndEmpty())
+            {
+                const auto* frame = frameQueue->waitForOldest (20);
+                if (frame == nullptr)
+                    continue;
+
+                if (writer->writeVideoFrame (frame->pixels.data(), frame->strideBytes, frame->timeMicros - firstFrameTime.load()))
                 {
-                    lastFrameTime.store (now);
-                    framesCaptured.fetch_add (1);
+                    lastFrameTime.store (frame->timeMicros);
                     firstFrameWritten.store (true);
                 }
+
+                frameQueue->release();
             }
         }
 
@@ -239,6 +256,12 @@ namespace
             if (captureThread.joinable())
                 captureThread.join();
 
+            // The pictures already read are still written.
+            if (frameQueue != nullptr)
+                frameQueue->close();
+            if (encoderThread.joinable())
+                encoderThread.join();
+
             audioRunning.store (false);
             if (audioThread.joinable())
                 audioThread.join();
@@ -248,6 +271,7 @@ namespace
                 watchdogThread.join();
 
             grabber.reset();
+            frameQueue.reset();
 
             const bool hadFrames = firstFrameWritten.load();
             bool written = false;
@@ -279,13 +303,13 @@ namespace
 
         std::unique_ptr<X11WindowGrabber> grabber;
         std::unique_ptr<VideoFileWriter> writer;
-        std::thread captureThread, audioThread, watchdogThread;
+        std::unique_ptr<VideoFrameQueue> frameQueue;
+        std::thread captureThread, encoderThread, audioThread, watchdogThread;
 
         std::atomic<bool> recording { false }, stopping { false };
         std::atomic<bool> captureRunning { false }, audioRunning { false }, watchdogRunning { false };
         std::atomic<bool> stoppedAtSizeLimit { false }, firstFrameWritten { false };
         std::atomic<std::int64_t> firstFrameTime { -1 }, lastFrameTime { -1 };
-        std::atomic<int> framesCaptured { 0 };
 
         std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
     };

@@ -113,6 +113,11 @@ struct X11WindowGrabber::Impl
             return "Window capture isn't supported on this display.";
 
         shmAttached = true;
+
+        // What redirecting the window reported as changed is not a new picture of it.
+        XDamageSubtract (display, damage, 0, 0);
+        XSync (display, True);
+
         firstRead = true;
         firstReadDue = juce::Time::getMillisecondCounterHiRes() + 1000.0 / juce::jmax (1, fps);
         return {};
