@@ -35,7 +35,8 @@ namespace
         bool start (void* nativeWindowHandle, const VideoRecorderSettings& s, AudioPullCallback pull,
                     ErrorCallback error, FinishedCallback finished) override
         {
-            if (nativeWindowHandle == nullptr)
+            // A running take's threads still use the grabber and the writer that a start replaces.
+            if (nativeWindowHandle == nullptr || recording.load())
                 return false;
 
             window = reinterpret_cast<std::uintptr_t> (nativeWindowHandle);
