@@ -86,6 +86,10 @@ struct X11WindowGrabber::Impl
         XCompositeRedirectWindow (display, window, CompositeRedirectAutomatic);
         redirected = true;
         pixmap = XCompositeNameWindowPixmap (display, window);
+        border = attributes.border_width;
+        width = attributes.width;
+        height = attributes.height;
+        XSelectInput (display, window, StructureNotifyMask); // to follow the window's size
         damage = XDamageCreate (display, window, XDamageReportNonEmpty);
 
         image = XShmCreateImage (display, attributes.visual, (unsigned) attributes.depth, ZPixmap, nullptr,
@@ -148,6 +152,8 @@ struct X11WindowGrabber::Impl
             XNextEvent (display, &event);
             if (event.type == damageEvent + XDamageNotify)
                 changed = true;
+            else if (event.type == ConfigureNotify && event.xconfigure.window == window)
+                followResize (event.xconfigure);
         }
 
         if (! changed)
@@ -157,7 +163,26 @@ struct X11WindowGrabber::Impl
 
         // Taking the damage first means a change during the copy is seen on the next call.
         XDamageSubtract (display, damage, 0, 0);
-        return XShmGetImage (display, pixmap, image, 0, sizes.cropTop, AllPlanes) != 0;
+        // The pixmap holds the border too. A window made smaller than the take's region gives no
+        // pictures until it is large enough again.
+        if (width < sizes.captureWidth || height < sizes.cropTop + sizes.captureHeight)
+            return false;
+
+        return XShmGetImage (display, pixmap, image, border, border + sizes.cropTop, AllPlanes) != 0;
+    }
+
+    // A resized window gets a new pixmap; the old name would keep showing the old picture.
+    void followResize (const XConfigureEvent& e)
+    {
+        if (e.width == width && e.height == height && e.border_width == border)
+            return;
+
+        width = e.width;
+        height = e.height;
+        border = e.border_width;
+        if (pixmap != 0)
+            XFreePixmap (display, pixmap);
+        pixmap = XCompositeNameWindowPixmap (display, window);
     }
 
     void close()
@@ -202,6 +227,7 @@ struct X11WindowGrabber::Impl
     bool shmAttached = false, redirected = false, firstRead = false;
     double firstReadDue = 0.0;
     int compositeEvent = 0, compositeError = 0, damageEvent = 0, damageError = 0;
+    int width = 0, height = 0, border = 0;
     VideoFrameSizes sizes;
 };
 

@@ -253,6 +253,30 @@ TEST_F (VideoRecorderWindowTest, recordsTheWindowBelowItsTitleBarAtTheEncodedSiz
             EXPECT_FALSE (isTitleRed (frame.getPixelAt (x, y))) << "title-bar colour at " << x << ", " << y;
 }
 
+TEST_F (VideoRecorderWindowTest, aWindowResizedDuringTheTakeKeepsMoving)
+{
+    TestWindow window (320, 240, TestWindow::Body::movingBar);
+    const auto s = settingsFor ("resized.mp4");
+    ASSERT_TRUE (start (window, s));
+    pump (400);
+    window.setSize (400, 300);
+    pump (1000);
+    recorder->stop();
+    ASSERT_TRUE (pumpUntil ([this] { return ! finished.empty(); }, 5000));
+    ASSERT_TRUE (finished[0].written);
+
+    const auto video = MediaProbe::streamOfType (MediaProbe::probe (s.file), "video");
+    EXPECT_EQ ((int) video["width"], 320) << "the take keeps the size it started with";
+
+    const auto a = MediaProbe::frameAt (s.file, 0.8), b = MediaProbe::frameAt (s.file, 1.2);
+    ASSERT_TRUE (a.isValid() && b.isValid());
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); y += 4)
+        for (int x = 0; x < a.getWidth(); x += 4)
+            differing += a.getPixelAt (x, y).getGreen() / 64 != b.getPixelAt (x, y).getGreen() / 64 ? 1 : 0;
+    EXPECT_GT (differing, 20) << "the picture froze when the window was resized";
+}
+
 TEST_F (VideoRecorderWindowTest, aWindowThatDoesNotExistIsReportedAndNothingIsWritten)
 {
     const auto s = settingsFor ("none.mp4");
