@@ -291,8 +291,11 @@ struct VideoFileWriter::Impl
         {
             if (isVideo)
             {
+                // A running average of the newest packets: the rate control settles after the
+                // first frames, which are far larger than the rest.
+                const auto previous = recentPacketBytes.load();
+                recentPacketBytes.store (packetsReceived.load() == 0 ? p->size : previous + (p->size - previous) / 8);
                 packetsReceived.fetch_add (1);
-                videoPacketBytes.fetch_add (p->size);
                 if (p->duration <= 0)
                     p->duration = videoClockRate / juce::jmax (1, format.fps);
             }
@@ -381,13 +384,13 @@ struct VideoFileWriter::Impl
         opened = false;
     }
 
-    std::int64_t projectedBytes() const noexcept
+    std::int64_t projectedBytes (int framesStillToCome) const noexcept
     {
-        // Packets still inside the encoder (look-ahead, frame threads) are counted at the average
-        // size of those that came out.
+        // Packets still inside the encoder (look-ahead, frame threads) and frames still to come
+        // are counted at the size of the newest packets that came out.
         const auto received = packetsReceived.load();
-        const auto pending = juce::jmax<std::int64_t> (0, framesSent.load() - received);
-        const auto average = received > 0 ? videoPacketBytes.load() / received
+        const auto pending = juce::jmax<std::int64_t> (0, framesSent.load() - received) + juce::jmax (0, framesStillToCome);
+        const auto average = received > 0 ? recentPacketBytes.load()
                                           : (std::int64_t) videoBitrate / 8 / juce::jmax (1, format.fps);
         return headerBytes + payloadBytes.load() + pending * average;
     }
@@ -410,7 +413,7 @@ struct VideoFileWriter::Impl
     std::atomic<bool> opened { false };
     bool fileCreated = false, trailerWritten = false;
     std::atomic<bool> finalized { false };
-    std::atomic<std::int64_t> framesSent { 0 }, packetsReceived { 0 }, videoPacketBytes { 0 }, payloadBytes { 0 };
+    std::atomic<std::int64_t> framesSent { 0 }, packetsReceived { 0 }, recentPacketBytes { 0 }, payloadBytes { 0 };
     std::atomic<std::int64_t> audioFramesIn { 0 };
 
     // Video and audio encode in parallel; only the container is shared between them.
@@ -453,6 +456,6 @@ bool VideoFileWriter::finish() { return impl->finish(); }
 bool VideoFileWriter::isOpen() const noexcept { return impl->opened; }
 int VideoFileWriter::getVideoFramesWritten() const noexcept { return (int) impl->framesSent.load(); }
 std::int64_t VideoFileWriter::getAudioFramesWritten() const noexcept { return impl->audioFramesIn.load(); }
-std::int64_t VideoFileWriter::getProjectedBytes() const noexcept { return impl->projectedBytes(); }
+std::int64_t VideoFileWriter::getProjectedBytes (int framesStillToCome) const noexcept { return impl->projectedBytes (framesStillToCome); }
 int VideoFileWriter::getVideoBitrate() const noexcept { return impl->videoBitrate; }
 int VideoFileWriter::getAudioBitrate() const noexcept { return impl->audioBitrate; }

@@ -48,8 +48,9 @@ public:
     int getVideoFramesWritten() const noexcept;
     std::int64_t getAudioFramesWritten() const noexcept;
 
-    // The file's size once what is written so far, and what the encoders still hold, lands in it.
-    std::int64_t getProjectedBytes() const noexcept;
+    // The file's size once what is written so far, what the encoders still hold and the given
+    // number of frames not yet handed over land in it.
+    std::int64_t getProjectedBytes (int framesStillToCome = 0) const noexcept;
 
     // The bit rates in use, bits per second.
     int getVideoBitrate() const noexcept;

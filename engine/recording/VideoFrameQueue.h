@@ -84,6 +84,13 @@ public:
         ready.notify_all();
     }
 
+    // Pictures waiting for the encoder.
+    int size()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return count;
+    }
+
     bool isClosedAndEmpty()
     {
         const std::lock_guard<std::mutex> lock (mutex);

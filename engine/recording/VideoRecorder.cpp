@@ -180,7 +180,7 @@ namespace
 
             while (audioRunning.load())
             {
-                if (! firstFrameWritten.load())
+                if (! firstFrameWritten.load() || stopping.load())
                 {
                     std::this_thread::sleep_for (std::chrono::milliseconds (idleSleepMs));
                     continue;
@@ -229,11 +229,15 @@ namespace
                 if (! watchdogRunning.load())
                     return;
 
+                // Pictures still queued for the encoder land in the file too.
                 const std::int64_t onDisk = settings.file.getSize();
-                if (std::max (onDisk, writer->getProjectedBytes()) < settings.maxBytes)
+                if (std::max (onDisk, writer->getProjectedBytes (frameQueue->size())) < settings.maxBytes)
                     continue;
 
+                // Nothing more is taken from here on, however long the message thread needs to
+                // finish the take: the file must stay inside its margin.
                 stoppedAtSizeLimit.store (true);
+                stopping.store (true);
                 watchdogRunning.store (false);
                 juce::MessageManager::callAsync ([this, token = aliveToken]
                                                  {
