@@ -18,7 +18,7 @@
 namespace
 {
     constexpr int audioPullFrames = 4096;
-    constexpr int queuedFrames = 6; // 100 ms at 60 fps: longer than the encoder ever stops
+    constexpr std::int64_t maxQueuedFrames = 6; // 100 ms at 60 fps: longer than the encoder ever stops
     constexpr int idleSleepMs = 4;
 
     class X11VideoRecorder final : public VideoRecorder
@@ -83,7 +83,10 @@ namespace
             if (auto sentence = writer->open (format); sentence.isNotEmpty())
                 return failStart (sentence);
 
-            frameQueue = std::make_unique<VideoFrameQueue> (queuedFrames, grabber->getStrideBytes(), sizes.captureHeight);
+            // Large windows queue fewer pictures, so the queue never holds more than about 64 MB.
+            const auto frameBytes = (std::int64_t) grabber->getStrideBytes() * sizes.captureHeight;
+            const int slots = (int) juce::jlimit<std::int64_t> (2, maxQueuedFrames, (64 << 20) / juce::jmax<std::int64_t> (1, frameBytes));
+            frameQueue = std::make_unique<VideoFrameQueue> (slots, grabber->getStrideBytes(), sizes.captureHeight);
             captureRunning.store (true);
             captureThread = std::thread ([this] { runCapture(); });
             encoderThread = std::thread ([this] { runEncoder(); });
