@@ -219,13 +219,13 @@ struct VideoFileWriter::Impl
         if (! opened || finalized.load() || audioCodec == nullptr || frames <= 0)
             return false;
 
-        // In pieces, so that a long gap of silence needs no more scratch than a pull does.
-        constexpr int piece = 4096;
-        silenceScratch.resize ((size_t) (2 * (silence ? piece : 0)), 0.0f);
+        // In chunks, so that a long gap of silence needs no more scratch than a pull does.
+        constexpr int chunk = 4096;
+        silenceScratch.resize ((size_t) (2 * (silence ? chunk : 0)), 0.0f);
 
         for (int done = 0; done < frames;)
         {
-            const int n = juce::jmin (piece, frames - done);
+            const int n = juce::jmin (chunk, frames - done);
             const float* source = silence ? silenceScratch.data() : interleaved + 2 * done;
             planarLeft.resize ((size_t) n);
             planarRight.resize ((size_t) n);
