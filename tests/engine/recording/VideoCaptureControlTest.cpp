@@ -47,8 +47,8 @@ namespace
             auto owned = std::make_unique<RecordingFake>();
             recorder = owned.get();
             p->videoRecorder = std::move (owned);
-            p->videoSaveDir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("harmolux-video-test").getFullPathName();
+            // A folder of this test's own: test programs run side by side and clean up after themselves.
+            p->videoSaveDir = juce::File::createTempFile ("harmolux-video-test").getFullPathName();
         }
 
         void TearDown() override { juce::File (p != nullptr ? p->videoSaveDir : juce::String()).deleteRecursively(); }
