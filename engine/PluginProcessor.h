@@ -23,6 +23,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,8 @@ public:
     juce::File makeVideoFile() const;
     juce::File getVideoFolder() const;
     int getVideoBitrateForSizeLimit() const;
+    // Whether video takes can be offered: the standalone on a display that lets a window be read.
+    bool isVideoCaptureAvailable() const;
 
     // Given to the video recorder: its audio-writer thread pulls the take's sound, and it reports
     // errors and the finished file on the message thread.
@@ -198,6 +201,8 @@ public:
 
     std::shared_ptr<std::atomic<bool>> livenessToken = std::make_shared<std::atomic<bool>> (true);
     std::unique_ptr<VideoRecorder> videoRecorder;
+    // The time a video take is named after; empty means the current time (tests set their own).
+    std::function<juce::Time()> videoNameClock;
     GuardedString internalInstrument { "cp80" };
 
     // Sustain tracking, audio thread only.

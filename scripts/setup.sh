@@ -19,6 +19,8 @@ PACKAGES=(
     libebur128-dev
     openssl
     xclip
+    libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
+    libxcomposite-dev libxdamage-dev libxext-dev
 )
 
 missing=()

@@ -4,12 +4,16 @@
 
 #include "engine/EngineConfig.h"
 
-#include <cmath>
+#include <cstdint>
 
 namespace
 {
     // The sound track of a size-limited video take, in bits per second.
     constexpr int videoAudioBitrate = 128000;
+
+    // The user's size limit in bytes, and the share of it that a take may fill (in percent).
+    std::int64_t sizeLimitBytes (int megabytes) noexcept { return (std::int64_t) megabytes * 1000000; }
+    std::int64_t percentOf (std::int64_t bytes, int percent) noexcept { return bytes * percent / 100; }
 }
 
 bool AudioPluginAudioProcessor::startVideoCapture (void* nativeWindowHandle, int titleBarHeight)
@@ -41,10 +45,15 @@ bool AudioPluginAudioProcessor::startVideoCapture (void* nativeWindowHandle, int
     {
         settings.videoBitrate = getVideoBitrateForSizeLimit();
         settings.audioBitrate = videoAudioBitrate;
-        settings.maxBytes = (juce::int64) std::floor (videoMaxSizeMB * 1000000.0 * 0.97);
+        settings.maxBytes = percentOf (sizeLimitBytes (videoMaxSizeMB), 97);
     }
 
     videoStoppedAtLimit.store (false);
+    {
+        // Only this take's file may be announced once it finishes.
+        const juce::ScopedLock sl (statusLock);
+        lastVideoFile = juce::File();
+    }
     videoRingCursor = videoRing.getTotalWritten(); // the take's audio starts now
     videoErrorPending.store (false);
     videoRecording.store (true);
@@ -166,9 +175,17 @@ juce::File AudioPluginAudioProcessor::makeVideoFile() const
     if (! folder.isDirectory())
         folder.createDirectory();
 
-    const auto name = "Harmolux_" + juce::Time::getCurrentTime().formatted ("%Y%m%d_%H%M%S");
-    const auto file = folder.getChildFile (name + ".mp4");
-    return file.exists() ? folder.getNonexistentChildFile (name, ".mp4", true) : file;
+    // The format option writes what it shows: a QuickTime file for ".mov", MPEG-4 for ".mp4".
+    const juce::String suffix = videoFormat == 0 ? ".mov" : ".mp4";
+    const auto when = videoNameClock ? videoNameClock() : juce::Time::getCurrentTime();
+    const auto name = "Harmolux_" + when.formatted ("%Y%m%d_%H%M%S");
+    auto file = folder.getChildFile (name + suffix);
+
+    // A second take in the same second gets the first free "name (n)", never an earlier take's file.
+    for (int n = 2; file.exists() && n < 100000; ++n)
+        file = folder.getChildFile (name + " (" + juce::String (n) + ")" + suffix);
+
+    return file;
 }
 
 juce::File AudioPluginAudioProcessor::getVideoFolder() const
@@ -186,7 +203,13 @@ int AudioPluginAudioProcessor::getVideoBitrateForSizeLimit() const
     if (videoMaxSizeMB <= 0)
         return 0;
 
-    const auto budgetBytes = (juce::int64) std::floor (videoMaxSizeMB * 1000000.0 * 0.92);
-    const auto bitsPerSecond = budgetBytes * 8 / juce::jmax (videoTargetSeconds, 1) - videoAudioBitrate;
-    return (int) juce::jlimit<juce::int64> (200000, 40000000, bitsPerSecond);
+    const auto budgetBytes = percentOf (sizeLimitBytes (videoMaxSizeMB), 92);
+    const std::int64_t seconds = videoTargetSeconds < 2 ? 1 : videoTargetSeconds;
+    const auto bitsPerSecond = budgetBytes * 8 / seconds - videoAudioBitrate;
+    return (int) juce::jlimit<std::int64_t> (200000, 40000000, bitsPerSecond);
+}
+
+bool AudioPluginAudioProcessor::isVideoCaptureAvailable() const
+{
+    return isStandalone() && isVideoCaptureSupported();
 }

@@ -33,5 +33,8 @@ public:
     virtual bool isRecording() const = 0;
 };
 
-// The platform's recorder, or null where no backend exists yet.
+// The platform's recorder: the window read through X11, encoded with FFmpeg.
 std::unique_ptr<VideoRecorder> createVideoRecorder();
+
+// Whether this display lets a window be recorded (the X server's extensions are there).
+bool isVideoCaptureSupported();

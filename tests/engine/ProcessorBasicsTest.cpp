@@ -229,5 +229,8 @@ TEST (ProcessorBasics, videoBitrateFollowsTheSizeLimit)
 
     EXPECT_EQ (p->getVideoFolder().getFileName(), "Harmolux");
     EXPECT_TRUE (p->makeVideoFile().getFileName().startsWith ("Harmolux_"));
+    p->videoFormat = 1;
     EXPECT_TRUE (p->makeVideoFile().hasFileExtension (".mp4"));
+    p->videoFormat = 0; // the ".mov" choice writes what it shows
+    EXPECT_TRUE (p->makeVideoFile().hasFileExtension (".mov"));
 }

@@ -15,6 +15,8 @@ namespace
             ++starts;
             startedWindow = window;
             settings = s;
+            if (createFile)
+                s.file.create(); // a real recorder's file exists from its start on
             audioPull = std::move (pull);
             onError = std::move (error);
             onFinished = std::move (finished);
@@ -24,7 +26,7 @@ namespace
         void stop() override { ++stops; }
         bool isRecording() const override { return false; }
 
-        bool refuse = false;
+        bool refuse = false, createFile = false;
         int starts = 0, stops = 0;
         void* startedWindow = nullptr;
         VideoRecorderSettings settings;
@@ -45,9 +47,11 @@ namespace
             auto owned = std::make_unique<RecordingFake>();
             recorder = owned.get();
             p->videoRecorder = std::move (owned);
-            p->videoSaveDir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("harmolux-video-test").getFullPathName();
+            // A folder of this test's own: test programs run side by side and clean up after themselves.
+            p->videoSaveDir = juce::File::createTempFile ("harmolux-video-test").getFullPathName();
         }
+
+        void TearDown() override { juce::File (p != nullptr ? p->videoSaveDir : juce::String()).deleteRecursively(); }
 
         std::unique_ptr<AudioPluginAudioProcessor> p;
         RecordingFake* recorder = nullptr;
@@ -152,4 +156,112 @@ TEST (VideoCaptureControl, pluginNeverRecordsVideo)
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     EXPECT_FALSE (p->startVideoCapture (someWindow, 0));
     EXPECT_EQ (p->videoRecorder, nullptr);
+}
+
+TEST_F (VideoCaptureControlTest, sizeBudgetUsesWholeNumbersWideEnoughForLargeLimits)
+{
+    const struct { int megabytes, seconds, videoBitrate; std::int64_t maxBytes; } cases[] = {
+        { 100, 60, 12138666, 97000000 },
+        { 1, 600, 200000, 970000 },           // raised to the lowest rate
+        { 1000, 1, 40000000, 970000000 },     // capped at the highest
+        { 1000, 600, 12138666, 970000000 },
+        { 3000, 3600, 6005333, 2910000000 },  // more bytes than an int holds
+        { 10, 0, 40000000, 9700000 },         // a planned length below 2 s counts as 1 s
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.megabytes) + " MB for " + juce::String (c.seconds) + " s");
+        p->videoMaxSizeMB = c.megabytes;
+        p->videoTargetSeconds = c.seconds;
+        EXPECT_EQ (p->getVideoBitrateForSizeLimit(), c.videoBitrate);
+
+        ASSERT_TRUE (p->startVideoCapture (someWindow, 0));
+        EXPECT_EQ (recorder->settings.videoBitrate, c.videoBitrate);
+        EXPECT_EQ (recorder->settings.maxBytes, c.maxBytes);
+        EXPECT_EQ (recorder->settings.audioBitrate, 128000);
+        recorder->onFinished (recorder->settings.file, false, false);
+    }
+
+    p->videoMaxSizeMB = 0;
+    EXPECT_EQ (p->getVideoBitrateForSizeLimit(), 0);
+    ASSERT_TRUE (p->startVideoCapture (someWindow, 0));
+    EXPECT_EQ (recorder->settings.maxBytes, 0);
+    EXPECT_EQ (recorder->settings.videoBitrate, 0);
+    EXPECT_EQ (recorder->settings.audioBitrate, 0);
+}
+
+TEST_F (VideoCaptureControlTest, takesAreNamedByTheirSecondWithoutReplacingEarlierOnes)
+{
+    recorder->createFile = true;
+    p->videoNameClock = [] { return juce::Time (2026, 2, 14, 9, 5, 7); }; // 14 March, local time
+
+    const struct { int format; const char* first; const char* second; } cases[] = {
+        { 1, "Harmolux_20260314_090507.mp4", "Harmolux_20260314_090507 (2).mp4" },
+        { 0, "Harmolux_20260314_090507.mov", "Harmolux_20260314_090507 (2).mov" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.first);
+        p->videoFormat = c.format;
+        for (auto* expected : { c.first, c.second })
+        {
+            ASSERT_TRUE (p->startVideoCapture (someWindow, 0));
+            EXPECT_EQ (recorder->settings.file.getFileName(), juce::String (expected));
+            recorder->onFinished (recorder->settings.file, true, false);
+        }
+    }
+}
+
+TEST_F (VideoCaptureControlTest, onlyThisTakesWrittenFileIsAnnounced)
+{
+    ASSERT_TRUE (p->startVideoCapture (someWindow, 0));
+    const juce::File first ("/tmp/first.mp4");
+    recorder->onFinished (first, true, false);
+    ASSERT_EQ (p->getLastVideoFile(), first);
+
+    ASSERT_TRUE (p->startVideoCapture (someWindow, 0));
+    EXPECT_EQ (p->getLastVideoFile(), juce::File()) << "the previous take is not announced again";
+    recorder->onFinished (recorder->settings.file, false, true); // finishing failed
+    EXPECT_EQ (p->getLastVideoFile(), juce::File());
+    EXPECT_FALSE (p->fetchVideoStoppedAtLimit());
+    EXPECT_FALSE (p->videoRecording.load());
+}
+
+TEST_F (VideoCaptureControlTest, pullGivesNothingForBadRequestsAndSkipsOverwrittenSound)
+{
+    ASSERT_TRUE (p->startVideoCapture (someWindow, 0));
+    std::vector<float> interleaved (2 * 1024);
+
+    const struct { const char* what; float* destination; int maxFrames; } refused[] = {
+        { "no destination", nullptr, 512 },
+        { "no room", interleaved.data(), 0 },
+        { "negative room", interleaved.data(), -3 },
+    };
+
+    Block (512).run (*p);
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (recorder->audioPull (c.destination, c.maxFrames), 0);
+    }
+
+    // Far more than the ring holds arrives before the next pull: only what is still there comes.
+    const int capacity = p->videoRing.getCapacity();
+    for (int written = 0; written < 3 * capacity; written += 512)
+        Block (512).run (*p);
+
+    std::int64_t pulled = 0;
+    for (int n; (n = recorder->audioPull (interleaved.data(), 1024)) > 0;)
+        pulled += n;
+    EXPECT_GT (pulled, 0);
+    EXPECT_LE (pulled, capacity);
+}
+
+TEST (VideoCaptureControl, videoIsOfferedOnlyInTheStandaloneOnADisplayThatAllowsIt)
+{
+    EXPECT_FALSE (makeProcessor (juce::AudioProcessor::wrapperType_VST3)->isVideoCaptureAvailable());
+    EXPECT_EQ (makeProcessor (juce::AudioProcessor::wrapperType_Standalone)->isVideoCaptureAvailable(),
+               isVideoCaptureSupported());
 }
