@@ -2,6 +2,7 @@
 #include "engine/recording/AudioRecorder.h"
 
 #include <array>
+#include <cmath>
 
 namespace
 {
@@ -120,7 +121,11 @@ juce::MidiMessageSequence MidiPerformanceRecorder::buildTrack (const std::vector
                                                                std::int64_t stopSamplePosition)
 {
     const auto ticksPerSample = bpm * ticksPerQuarterNote / (60.0 * sampleRate);
-    const auto tickOf = [ticksPerSample] (std::int64_t position) { return (double) juce::jmax<std::int64_t> (0, position) * ticksPerSample; };
+    // Whole ticks, halves rounded up, before the file writer sees them.
+    const auto tickOf = [ticksPerSample] (std::int64_t position)
+    {
+        return std::floor ((double) juce::jmax<std::int64_t> (0, position) * ticksPerSample + 0.5);
+    };
 
     juce::MidiMessageSequence track;
     std::array<std::array<int, 128>, 16> notesOn {};

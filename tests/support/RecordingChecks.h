@@ -45,7 +45,7 @@ namespace RecordingChecks
             "    for msg in t:\n"
             "        tick += msg.time\n"
             "        text = str(msg.copy(time=0))\n"
-            "        text = text.replace(' time=0', '')\n"
+            "        text = text.replace(', time=0', '').replace(' time=0', '')\n"
             "        print(tick, text)\n";
 
         const auto scriptFile = juce::File::createTempFile ("mido-dump.py");
