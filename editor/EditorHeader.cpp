@@ -202,6 +202,8 @@ void AudioPluginAudioProcessorEditor::resized()
         auto& chosen = fullScreenButton.isVisible() ? fullScreenButton : focusButton;
         chosen.setBounds (r.focus.bounds);
         chosen.toFront (false);
+        statusBar.setVisible (false);
+        recordOverlay.setTarget (this, r.overlayArea, RecordOverlay::focusTopInset);
         return;
     }
 
@@ -232,8 +234,11 @@ void AudioPluginAudioProcessorEditor::resized()
 
     const auto r = EditorLayout::layOut (in);
 
-    // The edit bar and status bar bands stay empty until those bars come; the canvas already leaves them free.
+    // The edit bar band stays empty until that bar comes; the canvas already leaves it free.
     headerArea = r.headerArea;
+    statusBar.setVisible (! r.statusBarArea.isEmpty());
+    statusBar.setBounds (r.statusBarArea);
+    recordOverlay.setTarget (this, r.overlayArea, 0);
 
     place (moreButton, r.more);
     place (settingsButton, r.settings);

@@ -82,6 +82,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     canvas->onSelectionCleared = [this] { closeWidgetOptions(); };
 
     buildHeader();
+    setUpRecording();
 
     setWantsKeyboardFocus (true);
 
@@ -135,6 +136,13 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     processor.externalInstrument.onPluginLoaded = nullptr;
     processor.externalInstrument.onPluginWillUnload = nullptr;
     processor.externalInstrument.onScanProgress = nullptr;
+
+    statusBar.onRecordClicked = nullptr;
+    statusBar.onRecordFormatChosen = nullptr;
+    statusBar.grabClip = nullptr;
+    statusBar.onClipSaved = nullptr;
+    statusBar.onSustainToggled = nullptr;
+    statusBar.onKeyPicked = nullptr;
 
     if (aspectConstrainerInstalled)
         if (auto* window = findEnclosingWindow())

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/EditorLayout.h"
+#include "editor/RecordOverlay.h"
+#include "editor/StatusBar.h"
 #include "ui/PromptDialog.h"
 #include "ui/HarmoluxLookAndFeel.h"
 #include "ui/ThemePalette.h"
@@ -95,6 +97,29 @@ public:
     void clearStandaloneDeviceInputs();
 
     static HarmoluxLookAndFeel& getSharedLookAndFeel();
+
+    //==============================================================================
+    // Recording commands and what the frame timer mirrors of them (EditorRecording.cpp).
+    void toggleRecording();
+    void handleRecordFormatChosen (int format);
+    void toggleAudioRecording();
+    void toggleVideoRecording();
+    juce::File grabClip();
+    void handleClipSaved (const juce::File& file, bool reveal);
+    // kind: a SavedFileKind.
+    void notifySavedFile (const juce::File& file, int kind);
+    void chooseRecordingsFolder();
+    void chooseVideoFolder();
+    // An empty result is a cancelled chooser.
+    void handleRecordingsFolderChosen (const juce::File& result);
+    void handleVideoFolderChosen (const juce::File& result);
+    void revealRecordingsFolder();
+    void revealVideoFolder();
+    bool isVideoAvailable();
+    bool isAnyRecordingRunning() const;
+    void mirrorRecordingState();
+    StatusBar& getStatusBar() noexcept { return statusBar; }
+    RecordOverlay& getRecordOverlay() noexcept { return recordOverlay; }
 
     // The aspect ratio holds between the window's width and the height of its content.
     class ContentAspectConstrainer : public juce::ComponentBoundsConstrainer
@@ -205,6 +230,16 @@ private:
     bool constructed = false;
     bool sizeSettled = false;
     int lastEditorWidth = 0, lastEditorHeight = 0;
+
+    // The status bar, the record overlay and the recording state the frame timer mirrors.
+    void setUpRecording();
+    void startMidiTake();
+    StatusBar statusBar;
+    RecordOverlay recordOverlay;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    bool lastRecording = false, lastVideoRecording = false;
+    juce::uint32 recordStartMs = 0;
+    int lastClipSeconds = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessorEditor)
 };
