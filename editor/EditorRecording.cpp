@@ -15,6 +15,12 @@ namespace
         return file.getFullPathName().isNotEmpty() && file.existsAsFile();
     }
 
+    // The rate audio runs at, 0 before the first prepare.
+    double runningSampleRate (const AudioPluginAudioProcessor& p)
+    {
+        return p.isPrepared.load() ? p.preparedSampleRate.load() : 0.0;
+    }
+
     constexpr int folderChooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
 }
 
@@ -122,7 +128,7 @@ void AudioPluginAudioProcessorEditor::startMidiTake()
     }
 
     processor.midiSampleClock.store (0);
-    midi.start (processor.metronome.effectiveBpm.load(), processor.getSampleRate(),
+    midi.start (processor.metronome.effectiveBpm.load(), runningSampleRate (processor),
                 processor.metronome.numerator.load(), processor.metronome.denominator.load());
 }
 
@@ -141,7 +147,7 @@ void AudioPluginAudioProcessorEditor::toggleAudioRecording()
         return;
     }
 
-    recorder.start (processor.getSampleRate());
+    recorder.start (runningSampleRate (processor));
 }
 
 void AudioPluginAudioProcessorEditor::toggleVideoRecording()
