@@ -353,6 +353,7 @@ void AudioPluginAudioProcessorEditor::refreshLayoutButtons()
 void AudioPluginAudioProcessorEditor::setGlobalKeyIndex (int keyIndex)
 {
     processor.globalKeyIndex = keyIndex;
+    statusBar.setKeyIndex (keyIndex);
 
     if (canvas != nullptr)
         canvas->setGlobalKeyIndex (keyIndex);

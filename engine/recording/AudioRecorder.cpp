@@ -202,7 +202,12 @@ void AudioRecorder::writeBlock (const juce::AudioBuffer<float>& buffer, int numS
     if (! isRecording() || numSamples <= 0 || buffer.getNumChannels() < numChannels)
         return;
 
-    const juce::ScopedLock sl (writerLock);
+    // The lock is only ever held by start and stop while they swap the writer; the audio thread
+    // does not wait for them, and a block that meets that moment belongs to no take.
+    const juce::ScopedTryLock sl (writerLock);
+    if (! sl.isLocked())
+        return;
+
     if (activeWriter != nullptr
         && ! activeWriter->write (buffer.getArrayOfReadPointers(), juce::jmin (numSamples, buffer.getNumSamples())))
     {

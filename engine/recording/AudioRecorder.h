@@ -47,8 +47,8 @@ public:
     void stop();
     bool isRecording() const noexcept { return recording.load (std::memory_order_acquire); }
 
-    // Audio thread: appends a block to the running take; a block the queue has no room for is
-    // dropped whole and counted.
+    // Audio thread: appends a block to the running take without waiting; a block the queue has
+    // no room for is dropped whole and counted.
     void writeBlock (const juce::AudioBuffer<float>& buffer, int numSamples);
 
     // The newest seconds of the clip history (at most what it holds) as a new WAV file; an empty

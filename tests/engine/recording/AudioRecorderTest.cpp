@@ -2,6 +2,7 @@
 // takes whose writes fail on a full disk.
 #include "engine/recording/AudioRecorder.h"
 #include "engine/taps/StereoHistoryRing.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/RecordingChecks.h"
 
@@ -214,6 +215,32 @@ TEST_F (AudioRecorderTest, clipsHoldTheNewestSecondsTheRingHas)
 
     // A length that is not a number writes nothing.
     EXPECT_EQ (recorder.grabClip (std::nan ("")), juce::File());
+}
+
+TEST_F (AudioRecorderTest, audioThreadWritesWithoutAllocatingAndCountsBlocksItHadToDrop)
+{
+    ASSERT_TRUE (recorder.start (rate));
+    juce::AudioBuffer<float> block (2, blockSize);
+    source.fill (block, blockSize);
+
+    // Far more than the queue holds, unpaced: the overflow is dropped, never waited for.
+    AllocationCounter::Counts counts;
+    {
+        AllocationCounter::Scope scope;
+        for (int i = 0; i < 4 * AudioRecorder::fifoFrames / blockSize; ++i)
+            recorder.writeBlock (block, blockSize);
+        counts = scope.counts();
+    }
+    EXPECT_TRUE (counts.isClean()) << counts.describe();
+
+    ScopedCapturingLogger log;
+    recorder.stop();
+    const auto report = recorder.getLastTakeReport();
+    EXPECT_GT (report.droppedBlocks, 0);
+    EXPECT_EQ (report.failedWrites, 0);
+    // Dropped blocks are logged, but the file itself is whole and listed.
+    EXPECT_TRUE (log.contains (juce::String (report.droppedBlocks) + " blocks (writer queue full)")) << log.all();
+    EXPECT_EQ (recorder.getLastRecording(), report.file);
 }
 
 TEST_F (AudioRecorderTest, recentFilesKeepTheTenNewestWithoutDuplicates)
