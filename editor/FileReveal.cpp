@@ -52,8 +52,16 @@ namespace FileReveal
             return false;
         }
 
+        return startProgramOn (juce::File (program), folder);
+    }
+
+    bool startProgramOn (const juce::File& program, const juce::File& folder)
+    {
+        if (! program.existsAsFile())
+            return false;
+
         // Everything is made before fork; the child only calls what is safe there.
-        std::string path = program.toStdString(), argument = folder.getFullPathName().toStdString();
+        std::string path = program.getFullPathName().toStdString(), argument = folder.getFullPathName().toStdString();
         char* argv[] = { path.data(), argument.data(), nullptr };
 
         const auto child = ::fork();

@@ -19,4 +19,8 @@ namespace FileReveal
 
     // Starts xdg-open on the folder without waiting for it.
     bool openWithXdgOpen (const juce::File& folder);
+
+    // Starts the program with the folder's path as its one argument, no shell between them;
+    // false when it could not be started.
+    bool startProgramOn (const juce::File& program, const juce::File& folder);
 }
