@@ -199,7 +199,7 @@ private:
     PromptDialog promptDialog;
     // Stays false until the widget palette comes; the layout already makes room for it.
     bool paletteVisible = false;
-    // The frame timer counts these for the MIDI in button's activity light, which nothing paints yet.
+    // The frame timer counts these for the status bar's MIDI-in light.
     int lastNoteOnCount = 0, midiLitTicks = 0;
     bool firstBlockSeen = false, inputsCleared = false;
     int ticksWithoutAudio = 0, inputClearRetries = 0, midiScanTicks = 0;

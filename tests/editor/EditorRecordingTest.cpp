@@ -128,9 +128,12 @@ TEST_F (EditorRecordingTest, aMidiTakeLandsBesideTheAudioTakesWithItsNotesClosed
     runBlock (processor, noteOns ({ 60 }));   // held until the take stops
     runBlocks (3);
 
-    // The format stays while a take runs.
-    editor->handleRecordFormatChosen (0);
+    // The format stays while a take runs; the bar's own pick is put back on the next frame.
+    bar().handleRecordFormatMenuResult (1);
     EXPECT_EQ (processor.recordFormat, RecordFormat::midi);
+    EXPECT_EQ (bar().getRecordFormat(), 0);
+    editor->timerCallback();
+    EXPECT_EQ (bar().getRecordFormat(), RecordFormat::midi);
 
     bar().onRecordClicked();
     EXPECT_FALSE (processor.midiPerformanceRecorder.isRecording());
