@@ -4,6 +4,7 @@
 #include "editor/RecordingTexts.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/EditorTestHelpers.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordingChecks.h"
 
 using namespace EditorTest;
@@ -229,4 +230,52 @@ TEST_F (EditorRecordingTest, frameTimerMirrorsATakeStartedElsewhere)
     EXPECT_EQ (bar().getRecordControl().getLabel(), "Record");
     // Outside focus mode no badge shows.
     EXPECT_FALSE (editor->getRecordOverlay().getBadge().isVisible());
+}
+
+//==============================================================================
+// A take on a disk that fills up, in a child process with a file size limit: the take is
+// announced as failed, never as saved.
+TEST (EditorRecordingSizeLimitChild, takePastTheLimit)
+{
+    const auto folder = FileSizeLimit::childFolder();
+    if (folder == juce::File())
+        GTEST_SKIP() << "runs only as the child of the size limit test";
+
+    removeLayoutFiles();
+    uitest::LookReset lookReset;
+    AudioPluginAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    processor.audioRecorder.setFolder (folder.getChildFile ("takes"));
+    processor.audioRecorder.bitDepth = 32;
+    processor.copyRecordingToClipboard = false;
+
+    juce::String report;
+    {
+        AudioPluginAudioProcessorEditor editor (processor);
+        editor.setSize (1100, 740);
+        auto& bar = editor.getStatusBar();
+        bar.onRecordClicked();
+        report << "recording " << (processor.audioRecorder.isRecording() ? 1 : 0) << "\n";
+        for (int i = 0; i < 200; ++i)
+        {
+            runBlock (processor);
+            if (i % 8 == 7)
+                juce::Thread::sleep (1);
+        }
+        bar.onRecordClicked();
+        report << "toast " << editor.getRecordOverlay().getToast().getText() << "\n"
+               << "saved " << bar.getSavedMessage() << "\n";
+    }
+    processor.releaseResources();
+    folder.getChildFile ("report.txt").replaceWithText (report, false, false, "\n");
+}
+
+TEST (EditorRecordingSizeLimit, aTakeWhoseWritesFailedIsAnnouncedAsFailed)
+{
+    const auto child = FileSizeLimit::runChild ("EditorRecordingSizeLimitChild.*", 64 * 1024);
+    ASSERT_TRUE (child.exitedNormally) << "the child ended by a signal";
+    EXPECT_EQ (child.exitCode, 0);
+    EXPECT_TRUE (child.report.contains ("recording 1\n")) << child.report;
+    EXPECT_TRUE (child.report.contains (juce::String ("toast ") + RecordingTexts::audioTakeFailed + "\n")) << child.report;
+    EXPECT_TRUE (child.report.contains ("saved \n")) << child.report;
 }

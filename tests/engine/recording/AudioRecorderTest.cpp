@@ -4,17 +4,12 @@
 #include "engine/taps/StereoHistoryRing.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/CapturingLogger.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordingChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -284,21 +279,13 @@ TEST (RecordingsFolder, fallsBackToTheDataFolderWhenTheMusicFolderIsUnknown)
 }
 
 //==============================================================================
-// A take on a disk that fills up: the test program runs itself again in a child process whose
-// file size is limited, with SIGXFSZ ignored so that a write past the limit fails instead of
-// ending the process. The child writes what it saw to a report file.
-namespace
-{
-    constexpr const char* limitFolderVariable = "HARMOLUX_RECORDER_LIMIT_FOLDER";
-}
-
+// A take on a disk that fills up: the child process writes past its file size limit.
 TEST (AudioRecorderSizeLimitChild, writesATakePastTheFileSizeLimit)
 {
-    const auto* folderPath = std::getenv (limitFolderVariable);
-    if (folderPath == nullptr)
+    const auto folder = FileSizeLimit::childFolder();
+    if (folder == juce::File())
         GTEST_SKIP() << "runs only as the child of the size limit test";
 
-    const juce::File folder (folderPath);
     StereoHistoryRing ring;
     ring.prepare (rate, 10.0);
     AudioRecorder recorder (ring);
@@ -331,49 +318,14 @@ TEST (AudioRecorderSizeLimitChild, writesATakePastTheFileSizeLimit)
 
 TEST (AudioRecorderSizeLimit, aTakePastTheFileSizeLimitIsReportedAsFailedWithItsCounts)
 {
-    const auto folder = juce::File::createTempFile ("recorder-limit");
-    ASSERT_TRUE (folder.createDirectory());
+    const auto child = FileSizeLimit::runChild ("AudioRecorderSizeLimitChild.*", 64 * 1024);
+    ASSERT_TRUE (child.exitedNormally) << "the child ended by a signal";
+    EXPECT_EQ (child.exitCode, 0);
 
-    char exePath[4096] = {};
-    const auto len = ::readlink ("/proc/self/exe", exePath, sizeof (exePath) - 1);
-    ASSERT_GT (len, 0);
-
-    // Everything the child needs is made before fork: after it only exec-safe calls follow.
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e)
-        envStrings.emplace_back (*e);
-    envStrings.push_back (std::string (limitFolderVariable) + "=" + folder.getFullPathName().toStdString());
-    std::vector<char*> envp;
-    for (auto& s : envStrings)
-        envp.push_back (s.data());
-    envp.push_back (nullptr);
-
-    std::string arg0 = exePath, filter = "--gtest_filter=AudioRecorderSizeLimitChild.*";
-    char* argv[] = { arg0.data(), filter.data(), nullptr };
-
-    const auto pid = ::fork();
-    ASSERT_GE (pid, 0);
-    if (pid == 0)
-    {
-        ::signal (SIGXFSZ, SIG_IGN);
-        struct rlimit limit { 64 * 1024, 64 * 1024 };
-        ::setrlimit (RLIMIT_FSIZE, &limit);
-        ::execve (exePath, argv, envp.data());
-        ::_exit (127);
-    }
-
-    int status = 0;
-    ::waitpid (pid, &status, 0);
-    ASSERT_TRUE (WIFEXITED (status)) << "the child ended by a signal";
-    EXPECT_EQ (WEXITSTATUS (status), 0);
-
-    const auto report = folder.getChildFile ("report.txt").loadFileAsString();
-    folder.deleteRecursively();
-
+    const auto& report = child.report;
     ASSERT_TRUE (report.contains ("started")) << report;
-    const auto lines = juce::StringArray::fromLines (report);
     int failed = -1;
-    for (const auto& l : lines)
+    for (const auto& l : juce::StringArray::fromLines (report))
         if (l.startsWith ("failed "))
             failed = l.fromFirstOccurrenceOf (" ", false, false).getIntValue();
     EXPECT_GT (failed, 0) << report;
