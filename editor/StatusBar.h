@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-struct MetronomeSettings;
+class MetronomeSettings;
 class MetronomeBar;
 
 // The items of the status bar, in the order of the processor's statusBarItem flags.
