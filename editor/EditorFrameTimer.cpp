@@ -126,6 +126,8 @@ void AudioPluginAudioProcessorEditor::timerCallback()
     if (midiLitTicks > 0)
         --midiLitTicks;
 
+    mirrorRecordingState();
+
     const auto held = processor.getHeldNotes();
     if (held != lastHeldNotes)
     {

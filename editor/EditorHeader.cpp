@@ -211,6 +211,8 @@ void AudioPluginAudioProcessorEditor::resized()
             chosen.setBounds (r.focus.bounds);
             chosen.toFront (false);
         }
+        statusBar.setVisible (false);
+        recordOverlay.setTarget (this, r.overlayArea, RecordOverlay::focusTopInset);
         return;
     }
 
@@ -247,8 +249,10 @@ void AudioPluginAudioProcessorEditor::resized()
 
     const auto r = EditorLayout::layOut (in);
 
-    // The status bar band stays empty until that bar comes; the canvas already leaves it free.
     headerArea = r.headerArea;
+    statusBar.setVisible (! r.statusBarArea.isEmpty());
+    statusBar.setBounds (r.statusBarArea);
+    recordOverlay.setTarget (this, r.overlayArea, 0);
 
     place (moreButton, r.more);
     place (settingsButton, r.settings);

@@ -87,6 +87,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     buildHeader();
     buildEditingPanels();
+    setUpRecording();
 
     setWantsKeyboardFocus (true);
 
@@ -156,6 +157,12 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     processor.externalInstrument.onScanProgress = nullptr;
 
     floatingControls.reset();
+    statusBar.onRecordClicked = nullptr;
+    statusBar.onRecordFormatChosen = nullptr;
+    statusBar.grabClip = nullptr;
+    statusBar.onClipSaved = nullptr;
+    statusBar.onSustainToggled = nullptr;
+    statusBar.onKeyPicked = nullptr;
 
     if (aspectConstrainerInstalled)
         if (auto* window = findEnclosingWindow())
@@ -370,6 +377,7 @@ void AudioPluginAudioProcessorEditor::refreshLayoutButtons()
 void AudioPluginAudioProcessorEditor::setGlobalKeyIndex (int keyIndex)
 {
     processor.globalKeyIndex = keyIndex;
+    statusBar.setKeyIndex (keyIndex);
 
     if (canvas != nullptr)
         canvas->setGlobalKeyIndex (keyIndex);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/EditorLayout.h"
+#include "editor/RecordOverlay.h"
+#include "editor/StatusBar.h"
 #include "ui/PromptDialog.h"
 #include "ui/HarmoluxLookAndFeel.h"
 #include "ui/ThemePalette.h"
@@ -139,6 +141,27 @@ public:
     OptionsWindow* getOptionsWindow() const noexcept { return optionsWindow.get(); }
     juce::uint32 getLayoutSaveDeadline() const noexcept { return layoutSaveDeadline; }
     bool isUpdateAvailable() const noexcept { return updateAvailable; }
+    // Recording commands and what the frame timer mirrors of them (EditorRecording.cpp).
+    void toggleRecording();
+    void handleRecordFormatChosen (int format);
+    void toggleAudioRecording();
+    void toggleVideoRecording();
+    juce::File grabClip();
+    void handleClipSaved (const juce::File& file, bool reveal);
+    // kind: a SavedFileKind.
+    void notifySavedFile (const juce::File& file, int kind);
+    void chooseRecordingsFolder();
+    void chooseVideoFolder();
+    // An empty result is a cancelled chooser.
+    void handleRecordingsFolderChosen (const juce::File& result);
+    void handleVideoFolderChosen (const juce::File& result);
+    void revealRecordingsFolder();
+    void revealVideoFolder();
+    bool isVideoAvailable();
+    bool isAnyRecordingRunning() const;
+    void mirrorRecordingState();
+    StatusBar& getStatusBar() noexcept { return statusBar; }
+    RecordOverlay& getRecordOverlay() noexcept { return recordOverlay; }
 
     // The aspect ratio holds between the window's width and the height of its content.
     class ContentAspectConstrainer : public juce::ComponentBoundsConstrainer
@@ -261,7 +284,7 @@ private:
     WidgetInspector inspector;
     // The plug-in's first layout read keeps the look and sound that the host restored.
     bool keepRestoredLook = false;
-    // The frame timer counts these for the MIDI in button's activity light, which nothing paints yet.
+    // The frame timer counts these for the status bar's MIDI-in light.
     int lastNoteOnCount = 0, midiLitTicks = 0;
     bool firstBlockSeen = false, inputsCleared = false;
     int ticksWithoutAudio = 0, inputClearRetries = 0, midiScanTicks = 0;
@@ -333,6 +356,15 @@ private:
     OptionsPanel optionsPanel;
     std::unique_ptr<OptionsWindow> optionsWindow;
     bool updateAvailable = false;
+    // The status bar, the record overlay and the recording state the frame timer mirrors.
+    void setUpRecording();
+    void startMidiTake();
+    StatusBar statusBar;
+    RecordOverlay recordOverlay;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    bool lastRecording = false, lastVideoRecording = false;
+    juce::uint32 recordStartMs = 0;
+    int lastClipSeconds = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessorEditor)
 };

@@ -1,12 +1,45 @@
 #include "engine/recording/MidiPerformanceRecorder.h"
 #include "engine/recording/AudioRecorder.h"
 
+#include <array>
+#include <cmath>
+
+namespace
+{
+    constexpr int maxTempoMicroseconds = 0xFFFFFF; // three bytes in the tempo event
+
+    // Bytes of a complete channel-voice message with this status; 0 for anything else.
+    int channelMessageLength (juce::uint8 status) noexcept
+    {
+        if (status < 0x80 || status > 0xEF)
+            return 0;
+
+        const auto kind = status & 0xF0;
+        return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
+    }
+
+    juce::MidiMessage messageOf (const RecordedMidiEvent& e, double tick)
+    {
+        return juce::MidiMessage (e.bytes, (int) e.length, tick);
+    }
+}
+
 MidiPerformanceRecorder::MidiPerformanceRecorder()
-    : ring ((size_t) ringCapacity), folder (getDefaultRecordingsFolder())
+    : ring ((size_t) ringCapacity), folder (getDefaultRecordingsFolder()),
+      clock ([] { return juce::Time::getCurrentTime(); })
 {
 }
 
-MidiPerformanceRecorder::~MidiPerformanceRecorder() = default;
+MidiPerformanceRecorder::~MidiPerformanceRecorder()
+{
+    stopTimer();
+}
+
+void MidiPerformanceRecorder::setClock (std::function<juce::Time()> newClock)
+{
+    if (newClock != nullptr)
+        clock = std::move (newClock);
+}
 
 void MidiPerformanceRecorder::start (double newBpm, double newSampleRate, int newNumerator, int newDenominator)
 {
@@ -14,17 +47,19 @@ void MidiPerformanceRecorder::start (double newBpm, double newSampleRate, int ne
         return;
 
     {
-        const juce::ScopedLock sl (lock);
+        const juce::ScopedLock sl (drainLock);
         drained.clear();
+        drained.shrink_to_fit();
     }
 
     readIndex.store (0);
     writeIndex.store (0);
-    bpm = newBpm > 0.0 ? newBpm : 120.0;
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    bpm = newBpm > 0.0 && std::isfinite (newBpm) ? newBpm : 120.0;
+    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 48000.0;
     numerator = newNumerator > 0 ? newNumerator : 4;
     denominator = newDenominator > 0 ? newDenominator : 4;
     recording.store (true, std::memory_order_release);
+    startTimer (drainIntervalMs);
 }
 
 void MidiPerformanceRecorder::pushMessage (std::int64_t samplePosition, const juce::MidiMessage& message) noexcept
@@ -34,7 +69,7 @@ void MidiPerformanceRecorder::pushMessage (std::int64_t samplePosition, const ju
 
 void MidiPerformanceRecorder::pushMessage (std::int64_t samplePosition, const juce::uint8* data, int size) noexcept
 {
-    if (data == nullptr || size < 1 || size > 3)
+    if (! isRecording() || data == nullptr || size < 1 || size > 3 || size != channelMessageLength (data[0]))
         return;
 
     const int write = writeIndex.load (std::memory_order_relaxed);
@@ -51,9 +86,14 @@ void MidiPerformanceRecorder::pushMessage (std::int64_t samplePosition, const ju
     writeIndex.store (next, std::memory_order_release);
 }
 
+void MidiPerformanceRecorder::hiResTimerCallback()
+{
+    drain();
+}
+
 void MidiPerformanceRecorder::drain()
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (drainLock);
     int read = readIndex.load (std::memory_order_relaxed);
     const int write = writeIndex.load (std::memory_order_acquire);
 
@@ -66,14 +106,138 @@ void MidiPerformanceRecorder::drain()
     readIndex.store (read, std::memory_order_release);
 }
 
+juce::MidiMessage MidiPerformanceRecorder::makeTimeSignatureEvent (int num, int den)
+{
+    int power = 0;
+    while ((1 << power) < den && power < 7)
+        ++power;
+
+    const juce::uint8 bytes[] = { 0xFF, 0x58, 0x04, (juce::uint8) juce::jlimit (1, 255, num), (juce::uint8) power, 24, 8 };
+    return juce::MidiMessage (bytes, (int) sizeof (bytes), 0.0);
+}
+
+juce::MidiMessageSequence MidiPerformanceRecorder::buildTrack (const std::vector<RecordedMidiEvent>& events, double bpm,
+                                                               double sampleRate, int num, int den,
+                                                               std::int64_t stopSamplePosition)
+{
+    const auto ticksPerSample = bpm * ticksPerQuarterNote / (60.0 * sampleRate);
+    // Whole ticks, halves rounded up, before the file writer sees them.
+    const auto tickOf = [ticksPerSample] (std::int64_t position)
+    {
+        return std::floor ((double) juce::jmax<std::int64_t> (0, position) * ticksPerSample + 0.5);
+    };
+
+    juce::MidiMessageSequence track;
+    std::array<std::array<int, 128>, 16> notesOn {};
+    std::array<bool, 16> pedalDown {};
+    double lastTick = 0.0;
+
+    for (const auto& e : events)
+    {
+        const auto tick = tickOf (e.samplePosition);
+        track.addEvent (messageOf (e, tick));
+        lastTick = juce::jmax (lastTick, tick);
+
+        const auto channel = e.bytes[0] & 0x0F;
+        const auto kind = e.bytes[0] & 0xF0;
+        const auto note = e.bytes[1] & 0x7F;
+        if (kind == 0x90 && e.bytes[2] > 0)
+            ++notesOn[(size_t) channel][(size_t) note];
+        else if (kind == 0x80 || kind == 0x90)
+            notesOn[(size_t) channel][(size_t) note] = juce::jmax (0, notesOn[(size_t) channel][(size_t) note] - 1);
+        else if (kind == 0xB0 && e.bytes[1] == 64)
+            pedalDown[(size_t) channel] = e.bytes[2] >= 64;
+    }
+
+    const auto micros = juce::jlimit (1, maxTempoMicroseconds, juce::roundToInt (60000000.0 / bpm));
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (micros));
+    track.addEvent (makeTimeSignatureEvent (num, den));
+
+    // What was still sounding when the take stopped ends at the stop, so the file holds no
+    // note that never ends.
+    const auto stopTick = juce::jmax (lastTick, stopSamplePosition >= 0 ? tickOf (stopSamplePosition) : lastTick);
+    for (int channel = 0; channel < 16; ++channel)
+    {
+        for (int note = 0; note < 128; ++note)
+            for (int n = 0; n < notesOn[(size_t) channel][(size_t) note]; ++n)
+                track.addEvent (juce::MidiMessage::noteOff (channel + 1, note, (juce::uint8) 0).withTimeStamp (stopTick));
+
+        if (pedalDown[(size_t) channel])
+            track.addEvent (juce::MidiMessage::controllerEvent (channel + 1, 64, 0).withTimeStamp (stopTick));
+    }
+
+    track.updateMatchedPairs();
+    return track;
+}
+
 juce::File MidiPerformanceRecorder::stopAndSave()
 {
-    if (! isRecording())
+    return stopAndSaveAt (-1, false);
+}
+
+juce::File MidiPerformanceRecorder::stopAndSave (std::int64_t stopSamplePosition)
+{
+    return stopAndSaveAt (stopSamplePosition, true);
+}
+
+juce::File MidiPerformanceRecorder::stopAndSaveAt (std::int64_t stopSamplePosition, bool stopGiven)
+{
+    if (! recording.exchange (false, std::memory_order_acq_rel))
         return {};
 
+    stopTimer();
     drain();
-    recording.store (false, std::memory_order_release);
-    return {};
+
+    std::vector<RecordedMidiEvent> events;
+    {
+        const juce::ScopedLock sl (drainLock);
+        events.swap (drained);
+    }
+
+    if (events.empty())
+        return {};
+
+    unsavedTrack = std::make_unique<juce::MidiMessageSequence> (
+        buildTrack (events, bpm, sampleRate, numerator, denominator, stopGiven ? stopSamplePosition : -1));
+    return saveUnsavedTake();
+}
+
+juce::File MidiPerformanceRecorder::saveUnsavedTake()
+{
+    if (unsavedTrack == nullptr)
+        return {};
+
+    const auto target = getFolder();
+    (void) target.createDirectory();
+    const auto file = makeUniqueRecordingFile (target, "Harmolux Performance",
+                                               clock().formatted ("%Y-%m-%d %H.%M.%S"), ".mid");
+
+    bool ok = false;
+    {
+        juce::FileOutputStream stream (file, fileBufferBytes);
+        if (stream.openedOk())
+        {
+            juce::MidiFile midiFile;
+            midiFile.setTicksPerQuarterNote (ticksPerQuarterNote);
+            midiFile.addTrack (*unsavedTrack);
+            ok = midiFile.writeTo (stream, 1);
+            stream.flush();
+            ok = ok && stream.getStatus().wasOk();
+        }
+    }
+
+    if (! ok)
+    {
+        juce::Logger::writeToLog ("MIDI recording: could not write " + file.getFullPathName()
+                                  + "; the take is kept until it can be saved.");
+        // Only the incomplete file this call began; a recording of the same name never reaches here.
+        if (file.existsAsFile())
+            (void) file.deleteFile();
+        return {};
+    }
+
+    unsavedTrack.reset();
+    return file;
 }
 
 juce::File MidiPerformanceRecorder::getFolder() const
@@ -91,6 +255,6 @@ void MidiPerformanceRecorder::setFolder (const juce::File& newFolder)
 
 std::vector<RecordedMidiEvent> MidiPerformanceRecorder::getDrainedEvents() const
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (drainLock);
     return drained;
 }

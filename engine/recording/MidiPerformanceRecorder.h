@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 struct RecordedMidiEvent
@@ -13,19 +15,26 @@ struct RecordedMidiEvent
     std::uint8_t length = 0;
 };
 
-// MIDI takes: the audio thread queues the block's messages into a single-producer ring that a
-// drain empties. Until the file writer exists a take keeps its drained events in memory only.
-class MidiPerformanceRecorder
+// MIDI takes as Standard MIDI Files (type 1, one track, 480 ticks per quarter note). The audio
+// thread queues the block's channel messages into a single-producer ring; a 4 ms timer drains
+// it on its own thread; stopping writes the file. A take whose file could not be written stays
+// in memory until saveUnsavedTake succeeds.
+class MidiPerformanceRecorder : public juce::HighResolutionTimer
 {
 public:
     static constexpr int ringCapacity = 16384;
+    static constexpr int ticksPerQuarterNote = 480;
+    static constexpr int drainIntervalMs = 4;
+    static constexpr int fileBufferBytes = 16384;
 
     MidiPerformanceRecorder();
-    ~MidiPerformanceRecorder();
+    ~MidiPerformanceRecorder() override;
 
+    // Message thread. Values not above 0 become 120 bpm, 48000 Hz and 4/4; nothing while a take runs.
     void start (double bpm, double sampleRate, int numerator, int denominator);
 
-    // Audio thread: keeps messages of 1 to 3 bytes; drops them when the ring is full.
+    // Audio thread: keeps complete channel-voice messages (status 0x80 to 0xEF) only; system and
+    // real-time bytes would make the file invalid. Dropped when the ring is full.
     void pushMessage (std::int64_t samplePosition, const juce::MidiMessage& message) noexcept;
     // The same from a MIDI buffer's raw bytes, so a long message is rejected without a heap copy.
     void pushMessage (std::int64_t samplePosition, const juce::uint8* data, int numBytes) noexcept;
@@ -33,25 +42,54 @@ public:
     // Moves the queued messages out of the ring.
     void drain();
 
+    // Ends the take and writes the file: notes still on and a held pedal are released at the
+    // stop position (in samples since the take began; at the last event when not given). An
+    // empty File when nothing was played or the write failed.
     juce::File stopAndSave();
+    juce::File stopAndSave (std::int64_t stopSamplePosition);
     bool isRecording() const noexcept { return recording.load (std::memory_order_acquire); }
+
+    // A take whose write failed, kept for another try (into the folder of that moment).
+    bool hasUnsavedTake() const noexcept { return unsavedTrack != nullptr; }
+    juce::File saveUnsavedTake();
 
     juce::File getFolder() const;
     void setFolder (const juce::File& newFolder);
 
+    // The clock that names the files; the system's local time unless replaced.
+    void setClock (std::function<juce::Time()> newClock);
+
     // The messages drained since the take started, in order.
     std::vector<RecordedMidiEvent> getDrainedEvents() const;
 
+    // The file's track for drained events: ticks from sample positions at the take's tempo and
+    // rate, the tempo and time signature at tick 0, and the closing note-offs and pedal release.
+    static juce::MidiMessageSequence buildTrack (const std::vector<RecordedMidiEvent>& events, double bpm,
+                                                 double sampleRate, int numerator, int denominator,
+                                                 std::int64_t stopSamplePosition);
+
+    // FF 58 04 nn dd 18 08: 24 MIDI clocks per click and 8 thirty-seconds per quarter note.
+    static juce::MidiMessage makeTimeSignatureEvent (int numerator, int denominator);
+
 private:
+    void hiResTimerCallback() override;
+    juce::File stopAndSaveAt (std::int64_t stopSamplePosition, bool stopGiven);
+
     std::vector<RecordedMidiEvent> ring;
     const int capacity = ringCapacity;
     std::atomic<int> readIndex { 0 }, writeIndex { 0 };
     std::atomic<bool> recording { false };
     double bpm = 120.0, sampleRate = 48000.0;
     int numerator = 4, denominator = 4;
+
+    // The drained events; the timer and the message thread drain under this lock.
     std::vector<RecordedMidiEvent> drained;
+    juce::CriticalSection drainLock;
+
+    std::unique_ptr<juce::MidiMessageSequence> unsavedTrack;
     juce::File folder;
     juce::CriticalSection lock;
+    std::function<juce::Time()> clock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiPerformanceRecorder)
 };

@@ -1,0 +1,310 @@
+// The editor's recording commands: which recorder runs with which settings, clips, what the user
+// is told about a saved (or lost) recording, the recording folders, and the state the frame
+// timer mirrors into the status bar and the record overlay.
+#include "editor/PluginEditor.h"
+
+#include "editor/FileReveal.h"
+#include "editor/RecordingTexts.h"
+#include "engine/PluginProcessor.h"
+#include "ui/DesktopUtilities.h"
+
+namespace
+{
+    bool isExistingFile (const juce::File& file)
+    {
+        return file.getFullPathName().isNotEmpty() && file.existsAsFile();
+    }
+
+    // The rate audio runs at, 0 before the first prepare.
+    double runningSampleRate (const AudioPluginAudioProcessor& p)
+    {
+        return p.isPrepared.load() ? p.preparedSampleRate.load() : 0.0;
+    }
+
+    constexpr int folderChooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+}
+
+void AudioPluginAudioProcessorEditor::setUpRecording()
+{
+    statusBar.onRecordClicked = [this] { toggleRecording(); };
+    statusBar.onRecordFormatChosen = [this] (int format) { handleRecordFormatChosen (format); };
+    statusBar.grabClip = [this] { return grabClip(); };
+    statusBar.onClipSaved = [this] (juce::File file) { handleClipSaved (file, false); };
+    statusBar.onSustainToggled = [this] (bool on) { setSustainFromKeyboard (on); };
+    statusBar.onKeyPicked = [this] (int key) { setGlobalKeyIndex (key); };
+
+    statusBar.attachMetronome (&processor.metronome);
+    statusBar.setVideoAvailable (isVideoAvailable());
+    for (int i = 0; i < StatusBarItem::count; ++i)
+        statusBar.setItemVisible (i, processor.statusBarItem[(size_t) i]);
+    statusBar.setSustainState (processor.sustainEnabled.load());
+    statusBar.setClipSeconds ((int) processor.audioRecorder.clipSeconds);
+    statusBar.setRecordFormat (processor.recordFormat);
+    statusBar.setRecording (isAnyRecordingRunning());
+    statusBar.setKeyIndex (processor.globalKeyIndex);
+    addAndMakeVisible (statusBar);
+
+    // On top of the canvas and the bars; it shows itself only while it has something to show.
+    addChildComponent (recordOverlay);
+}
+
+bool AudioPluginAudioProcessorEditor::isVideoAvailable()
+{
+    // Video takes are the standalone's, and only where the platform has a recorder.
+    if (! isStandalone())
+        return false;
+
+    if (processor.videoRecorder == nullptr)
+        processor.videoRecorder = createVideoRecorder();
+
+    return processor.videoRecorder != nullptr;
+}
+
+bool AudioPluginAudioProcessorEditor::isAnyRecordingRunning() const
+{
+    return processor.audioRecorder.isRecording() || processor.videoRecording.load()
+           || processor.midiPerformanceRecorder.isRecording();
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::toggleRecording()
+{
+    const auto format = processor.recordFormat;
+
+    if (format == RecordFormat::video)
+    {
+        if (processor.videoRecording.load() || isVideoAvailable())
+        {
+            toggleVideoRecording();
+        }
+        else
+        {
+            // Where video cannot be recorded the press still records: audio, and the user is told.
+            const auto starting = ! processor.audioRecorder.isRecording();
+            toggleAudioRecording();
+            if (starting && processor.audioRecorder.isRecording())
+                recordOverlay.showToast (RecordingTexts::videoUnavailable);
+        }
+    }
+    else if (format == RecordFormat::midi)
+    {
+        if (processor.midiPerformanceRecorder.isRecording())
+        {
+            const auto stopAt = processor.midiSampleClock.load();
+            const auto file = processor.midiPerformanceRecorder.stopAndSave (stopAt);
+            if (isExistingFile (file))
+                notifySavedFile (file, SavedFileKind::midi);
+            else if (processor.midiPerformanceRecorder.hasUnsavedTake())
+                recordOverlay.showToast (RecordingTexts::midiTakeFailed);
+        }
+        else
+        {
+            startMidiTake();
+        }
+    }
+    else
+    {
+        toggleAudioRecording();
+    }
+
+    statusBar.setRecording (isAnyRecordingRunning());
+}
+
+void AudioPluginAudioProcessorEditor::startMidiTake()
+{
+    auto& midi = processor.midiPerformanceRecorder;
+    const auto folder = processor.audioRecorder.getFolder();
+    if (folder.getFullPathName().isNotEmpty())
+        midi.setFolder (folder);
+
+    // A take that could not be written before gets another try, into today's folder.
+    if (midi.hasUnsavedTake())
+    {
+        const auto saved = midi.saveUnsavedTake();
+        if (isExistingFile (saved))
+            notifySavedFile (saved, SavedFileKind::midi);
+        else
+            recordOverlay.showToast (RecordingTexts::midiTakeFailed);
+    }
+
+    processor.midiSampleClock.store (0);
+    midi.start (processor.metronome.effectiveBpm.load(), runningSampleRate (processor),
+                processor.metronome.numerator.load(), processor.metronome.denominator.load());
+}
+
+void AudioPluginAudioProcessorEditor::toggleAudioRecording()
+{
+    auto& recorder = processor.audioRecorder;
+
+    if (recorder.isRecording())
+    {
+        recorder.stop();
+        const auto report = recorder.getLastTakeReport();
+        if (report.failed())
+            recordOverlay.showToast (RecordingTexts::audioTakeFailed);
+        else
+            notifySavedFile (recorder.getLastRecording(), SavedFileKind::audio);
+        return;
+    }
+
+    recorder.start (runningSampleRate (processor));
+}
+
+void AudioPluginAudioProcessorEditor::toggleVideoRecording()
+{
+    if (processor.videoRecording.load())
+    {
+        if (processor.videoRecorder != nullptr)
+            processor.stopVideoCapture();
+        else
+            processor.videoRecording.store (false);
+        return;
+    }
+
+    auto* top = getTopLevelComponent();
+    auto* peer = top != nullptr ? top->getPeer() : nullptr;
+    processor.startVideoCapture (peer != nullptr ? peer->getNativeHandle() : nullptr, getTitleBarHeight());
+}
+
+void AudioPluginAudioProcessorEditor::handleRecordFormatChosen (int format)
+{
+    if (isAnyRecordingRunning())
+        return;
+
+    processor.recordFormat = juce::jlimit (0, 2, format);
+    statusBar.setRecordFormat (format);
+}
+
+//==============================================================================
+juce::File AudioPluginAudioProcessorEditor::grabClip()
+{
+    // The clip itself is the recorder's; the editor only asks for it.
+    return processor.audioRecorder.grabClip (processor.audioRecorder.clipSeconds);
+}
+
+void AudioPluginAudioProcessorEditor::handleClipSaved (const juce::File& file, bool reveal)
+{
+    notifySavedFile (file, SavedFileKind::audio);
+    if (reveal && isExistingFile (file))
+        FileReveal::reveal (file);
+}
+
+void AudioPluginAudioProcessorEditor::notifySavedFile (const juce::File& file, int kind)
+{
+    if (! isExistingFile (file))
+        return;
+
+    statusBar.setSavedFile (file);
+
+    if (processor.copyRecordingToClipboard)
+    {
+        if (copyFileToClipboard (file))
+            recordOverlay.showToast (juce::String (SavedFileKind::labelFor (kind)) + RecordingTexts::copiedSuffix);
+        else
+            juce::Logger::writeToLog (RecordingTexts::clipboardFailedPrefix + file.getFullPathName());
+    }
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::chooseRecordingsFolder()
+{
+    fileChooser = std::make_unique<juce::FileChooser> (RecordingTexts::recordingsFolderTitle, processor.audioRecorder.getFolder(), "");
+    juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safeThis (this);
+    fileChooser->launchAsync (folderChooserFlags, [safeThis] (const juce::FileChooser& chooser)
+    {
+        if (safeThis != nullptr)
+            safeThis->handleRecordingsFolderChosen (chooser.getResult());
+    });
+}
+
+void AudioPluginAudioProcessorEditor::chooseVideoFolder()
+{
+    fileChooser = std::make_unique<juce::FileChooser> (RecordingTexts::videoFolderTitle, processor.getVideoFolder(), "");
+    juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safeThis (this);
+    fileChooser->launchAsync (folderChooserFlags, [safeThis] (const juce::FileChooser& chooser)
+    {
+        if (safeThis != nullptr)
+            safeThis->handleVideoFolderChosen (chooser.getResult());
+    });
+}
+
+void AudioPluginAudioProcessorEditor::handleRecordingsFolderChosen (const juce::File& result)
+{
+    if (result.getFullPathName().isEmpty())
+        return;
+
+    processor.audioRecorder.setFolder (result);
+}
+
+void AudioPluginAudioProcessorEditor::handleVideoFolderChosen (const juce::File& result)
+{
+    if (result.getFullPathName().isEmpty())
+        return;
+
+    processor.videoSaveDir = result.getFullPathName();
+}
+
+void AudioPluginAudioProcessorEditor::revealRecordingsFolder()
+{
+    const auto folder = processor.audioRecorder.getFolder();
+    (void) folder.createDirectory();
+    FileReveal::reveal (folder);
+}
+
+void AudioPluginAudioProcessorEditor::revealVideoFolder()
+{
+    const auto folder = processor.getVideoFolder();
+    (void) folder.createDirectory();
+    FileReveal::reveal (folder);
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::mirrorRecordingState()
+{
+    const auto recording = isAnyRecordingRunning();
+    if (recording != lastRecording)
+    {
+        lastRecording = recording;
+        // In focus mode the status bar is hidden; the badge says what happened instead.
+        if (focusApplied)
+            recordOverlay.showRecordingBadge (recording);
+    }
+
+    statusBar.setRecording (recording);
+    statusBar.setRecordFormat (processor.recordFormat);
+
+    if (recording)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (recordStartMs == 0)
+            recordStartMs = now;
+        statusBar.setElapsedSeconds ((int) ((now - recordStartMs) / 1000));
+    }
+    else
+    {
+        recordStartMs = 0;
+    }
+
+    statusBar.setSustainState (processor.sustainEnabled.load());
+
+    const auto clipSeconds = (int) processor.audioRecorder.clipSeconds;
+    if (clipSeconds != lastClipSeconds)
+    {
+        lastClipSeconds = clipSeconds;
+        statusBar.setClipSeconds (clipSeconds);
+    }
+
+    statusBar.setMidiActivity (midiLitTicks > 0);
+
+    const auto video = processor.videoRecording.load();
+    if (video != lastVideoRecording)
+    {
+        if (lastVideoRecording && ! video)
+        {
+            notifySavedFile (processor.getLastVideoFile(), SavedFileKind::video);
+            if (processor.fetchVideoStoppedAtLimit())
+                recordOverlay.showToast ("Stopped at the " + juce::String (processor.videoMaxSizeMB) + " MB size limit");
+        }
+        lastVideoRecording = video;
+    }
+}
