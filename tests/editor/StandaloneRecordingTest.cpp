@@ -159,11 +159,14 @@ TEST (StandaloneRecording, aMidiTakeHoldsTheNotesOfTheHeldKeys)
     ASSERT_TRUE (program.start()) << "no window with a keyboard; see " << artifactsFolder().getFullPathName();
 
     // The format menu opens from the chooser at the record control's right end; the keyboard
-    // picks its third entry (the video entry is greyed out and skipped).
+    // picks its third entry. Where the X server lacks what window capture needs, the video entry
+    // is greyed out and the keyboard skips it.
     program.click (recordControlRight() - 13, program.first.getHeight() - 24);
     juce::Thread::sleep (400);
     program.session.screenshot ("recording-format-menu.png");
-    program.session.xdotool ("key Down Down Return");
+    const auto extensions = run (program.session.onDisplay ("xdpyinfo -queryExtensions 2>/dev/null"));
+    const auto videoOffered = extensions.contains ("Composite") && extensions.contains ("DAMAGE") && extensions.contains ("MIT-SHM");
+    program.session.xdotool (videoOffered ? "key Down Down Down Return" : "key Down Down Return");
     juce::Thread::sleep (400);
 
     program.clickRecord();
