@@ -21,6 +21,10 @@ ExternalInstrument::~ExternalInstrument()
     stopTimer();
     unloadPlugin();
 
+    // A creation whose format goes with this object never reports: its marker line goes now.
+    for (const int token : pendingCreations)
+        LoadingMarker::endCreation (token);
+
     // A creation still on its way now finds no owner and only deletes its instance.
     masterReference.clear();
 }
@@ -114,6 +118,7 @@ void ExternalInstrument::createInstance (const juce::PluginDescription& descript
 {
     const int g = ++generation;
     const int token = LoadingMarker::beginCreation (description.name);
+    pendingCreations.push_back (token);
     juce::WeakReference<ExternalInstrument> weak (this);
 
     formatManager.createPluginInstanceAsync (
@@ -122,6 +127,9 @@ void ExternalInstrument::createInstance (const juce::PluginDescription& descript
                                                               const juce::String& error)
         {
             auto* self = weak.get();
+
+            if (self != nullptr)
+                std::erase (self->pendingCreations, token);
 
             if (self == nullptr || self->generation.load() != g)
             {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // A hosted VST3 instrument with its plug-in list: creates instances asynchronously, restores and
 // prepares them, renders the audio thread's blocks under a try-lock and saves the plug-in with the
@@ -86,6 +87,8 @@ private:
     int pluginOutputCount = 0;
     juce::PluginDescription installedDescription;
     std::unique_ptr<juce::XmlElement> unresolvedState;
+    // Loading-marker tokens of this object's creations that have not reported yet.
+    std::vector<int> pendingCreations;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ExternalInstrument)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalInstrument)
