@@ -231,6 +231,7 @@ void AudioPluginAudioProcessorEditor::resized()
     in.audioPreferred = audioButton.getPreferredWidth();
 
     const auto r = EditorLayout::layOut (in);
+    compactSources = r.compactSources;
 
     // The edit bar and status bar bands stay empty until those bars come; the canvas already leaves them free.
     headerArea = r.headerArea;

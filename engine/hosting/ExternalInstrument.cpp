@@ -342,5 +342,10 @@ void ExternalInstrument::startPluginScan (int)
 
 juce::Array<juce::PluginDescription> ExternalInstrument::getInstrumentTypes() const
 {
-    return {};
+    juce::Array<juce::PluginDescription> instruments;
+    for (const auto& type : knownPlugins.getTypes())
+        if (type.isInstrument)
+            instruments.add (type);
+
+    return instruments;
 }
