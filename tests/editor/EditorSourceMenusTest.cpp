@@ -7,6 +7,7 @@
 #include "tests/support/FakeAudioDevices.h"
 #include "tests/support/FakeMidiOutputs.h"
 #include "tests/support/FakePluginFormat.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 using namespace EditorTest;
 
@@ -221,11 +222,14 @@ TEST_F (EditorSourceMenusTest, TheInstrumentMenuOffersTheHardwareOutputOnceOneIs
     EXPECT_EQ (e.getInstrumentButton().getButtonText(), instruments[0].name);
 }
 
-TEST_F (EditorSourceMenusTest, WithoutADeviceManagerTheDeviceMenusAndButtonsSayTheHostDecides)
+TEST_F (EditorSourceMenusTest, InThePluginBuildTheDeviceMenusAndButtonsSayTheHostDecides)
 {
     FakeAudioDevices::MidiInputs inputs;
     inputs.devices.add ({ "Keys", "keys-1" });
-    auto& e = open();
+    auto vst3 = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_EQ (getStandaloneDeviceManager, nullptr);
+    AudioPluginAudioProcessorEditor e (*vst3);
+    e.setSize (1100, 740);
 
     EXPECT_EQ (rowsOf (e.createMidiInputMenu (inputs.devices, nullptr)), (std::vector<Row> { { 100, "Keys", false, false } }));
     EXPECT_EQ (rowsOf (e.createMidiInputMenu ({}, nullptr)), (std::vector<Row> { { 1, "No MIDI inputs", false, false } }));
