@@ -18,6 +18,16 @@ namespace BuiltPlugin
         return {};
     }
 
+    // The bundle of the build these tests belong to.
+    inline juce::File findTestBuildBundle()
+    {
+       #ifdef HARMOLUX_BINARY_DIR
+        return findBundle (juce::File (HARMOLUX_BINARY_DIR));
+       #else
+        return {};
+       #endif
+    }
+
     // Its description as a scan finds it; empty when the bundle is missing or unreadable.
     inline juce::PluginDescription describe (const juce::File& bundle)
     {

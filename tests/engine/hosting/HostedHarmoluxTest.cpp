@@ -1,62 +1,15 @@
-// The processor hosting the project's own built Harmolux.vst3: it sounds, its state comes back
-// with the processor's, and its editor opens in the hosted plug-in window.
+// The processor hosting the project's own built Harmolux.vst3: it sounds and its state comes back
+// with the processor's.
 
 #include <gtest/gtest.h>
 
-#include "editor/PluginEditor.h"
 #include "engine/hosting/LoadingMarker.h"
 #include "tests/support/BuiltPlugin.h"
-#include "tests/support/FakePluginFormat.h"
-#include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/HostedHarmolux.h"
 
-namespace
-{
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
-
-    class HostedHarmoluxTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            LoadingMarker::getFile().deleteFile();
-            description = BuiltPlugin::describe (BuiltPlugin::findBundle (juce::File (HARMOLUX_BINARY_DIR)));
-            ASSERT_TRUE (description.name.isNotEmpty()) << "Harmolux.vst3 is not built under " << HARMOLUX_BINARY_DIR;
-        }
-
-        // A processor of this wrapper type with the built plug-in loaded and chosen as the sound.
-        std::unique_ptr<AudioPluginAudioProcessor> hosting (juce::AudioProcessor::WrapperType type)
-        {
-            auto p = ProcessorTestSupport::makeProcessor (type);
-            p->prepareToPlay (rate, block);
-            p->externalInstrument.getKnownPluginList().addType (description);
-            p->externalInstrument.loadPlugin (description);
-            EXPECT_TRUE (FakePlugins::pumpUntil ([&p] { return p->externalInstrument.hasLoadedPlugin(); }, 10000));
-            p->soundSource = SoundSource::hostedPlugin;
-            return p;
-        }
-
-        static float playChord (AudioPluginAudioProcessor& p, int blocks)
-        {
-            float rms = 0.0f;
-            for (int i = 0; i < blocks; ++i)
-            {
-                juce::AudioBuffer<float> audio (2, block);
-                audio.clear();
-                juce::MidiBuffer midi;
-                if (i == 0)
-                    for (const int note : { 60, 64, 67 })
-                        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110), 0);
-
-                p.processBlock (audio, midi);
-                rms = juce::jmax (rms, audio.getRMSLevel (0, 0, block), audio.getRMSLevel (1, 0, block));
-            }
-            return rms;
-        }
-
-        juce::PluginDescription description;
-    };
-}
+using HostedHarmolux::HostedHarmoluxTest;
+using HostedHarmolux::rate;
+using HostedHarmolux::block;
 
 TEST_F (HostedHarmoluxTest, TheStandalonesProcessorPlaysNotesThroughTheHostedPlugin)
 {
@@ -113,42 +66,4 @@ TEST_F (HostedHarmoluxTest, TheHostedPluginsStateComesBackWithTheProcessorsState
     ASSERT_NE (restored, nullptr);
     EXPECT_DOUBLE_EQ (restored->getDoubleAttribute ("metroBpm"), 97.0);
     EXPECT_GT (playChord (*second, 8), 1.0e-3f);
-}
-
-TEST_F (HostedHarmoluxTest, ItsEditorOpensInTheHostedPluginWindowAndClosesWhenAnotherPluginLoads)
-{
-    auto p = hosting (juce::AudioProcessor::wrapperType_Standalone);
-    ASSERT_TRUE (p->externalInstrument.hasLoadedPlugin());
-
-    {
-        AudioPluginAudioProcessorEditor editor (*p);
-        editor.setSize (1100, 740);
-        editor.openHostedPluginWindow();
-
-        auto* window = editor.getHostedPluginWindow();
-        ASSERT_NE (window, nullptr);
-        EXPECT_TRUE (window->isOnDesktop());
-        EXPECT_TRUE (window->isAlwaysOnTop());
-        EXPECT_EQ (window->getName(), description.name);
-        EXPECT_NE (window->getContentComponent(), nullptr);
-        EXPECT_GT (window->getContentComponent()->getWidth(), 0);
-        FakePlugins::pump();
-
-        editor.openHostedPluginWindow(); // again: the same window comes to the front
-        EXPECT_EQ (editor.getHostedPluginWindow(), window);
-
-        p->externalInstrument.loadPlugin (description);
-        EXPECT_EQ (editor.getHostedPluginWindow(), nullptr);
-        ASSERT_TRUE (FakePlugins::pumpUntil ([&p] { return p->externalInstrument.hasLoadedPlugin(); }, 10000));
-
-        editor.openHostedPluginWindow();
-        ASSERT_NE (editor.getHostedPluginWindow(), nullptr);
-        editor.getHostedPluginWindow()->closeButtonPressed();
-        EXPECT_EQ (editor.getHostedPluginWindow(), nullptr);
-
-        editor.openHostedPluginWindow(); // left open: the editor's destructor closes it
-    }
-
-    FakePlugins::pump();
-    EXPECT_EQ (p->externalInstrument.getPluginInstance()->getActiveEditor(), nullptr);
 }
