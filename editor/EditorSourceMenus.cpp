@@ -1,11 +1,8 @@
-// The header's source side: the plug-in, instrument, MIDI input, audio output and More menus and
-// their results, the refreshes that keep the header in step with the processor and the
-// standalone's device manager, and the window that shows a hosted plug-in's own editor.
+// The header's plug-in, instrument, MIDI input, audio output and More menus and their results.
 #include "editor/PluginEditor.h"
 
 #include "editor/MidiInputChoices.h"
-#include "editor/StandaloneHooks.h"
-#include "engine/PluginProcessor.h"
+#include "editor/SourceControls.h"
 #include "ui/DesktopUtilities.h"
 
 namespace
@@ -34,20 +31,6 @@ namespace
         };
     }
 
-    // The header's sources selector: which controls it shows.
-    namespace SourceModeIndex
-    {
-        enum : int { midi = 0, audio = 1, plug = 2 };
-    }
-
-    // The scan modes startPluginScan takes.
-    constexpr int fastScan = 0, thoroughScan = 1;
-
-    juce::AudioDeviceManager* findDeviceManager()
-    {
-        return getStandaloneDeviceManager != nullptr ? getStandaloneDeviceManager() : nullptr;
-    }
-
     // The output device names of the manager's current type; a rescan first when asked.
     juce::StringArray outputDeviceNames (juce::AudioDeviceManager& manager, bool rescan)
     {
@@ -61,47 +44,9 @@ namespace
         return type->getDeviceNames (false);
     }
 
-    void setTextIfChanged (juce::Button& button, const juce::String& text)
-    {
-        if (button.getButtonText() == text)
-            return;
-
-        button.setButtonText (text);
-        button.repaint();
-    }
-
-    juce::String midiOutText (AudioPluginAudioProcessor& processor)
-    {
-        return "MIDI out: " + processor.hardwareMidiOut.getBackend().getDeviceName (processor.hardwareMidiOutId);
-    }
-
     bool inside (int index, int size) { return index >= 0 && index < size; }
-}
 
-//==============================================================================
-void AudioPluginAudioProcessorEditor::installSourceHandlers()
-{
-    sourceSelector.onChange = [this] (int index) { setSourceMode (index); };
-    pluginModeSelector.onChange = [this] (int index) { setPluginMode (index); };
-    pluginButton.onClick = [this] { showPluginMenu(); };
-    instrumentButton.onClick = [this] { showInstrumentMenu(); };
-    openPluginButton.onClick = [this] { openHostedPluginWindow(); };
-    scanButton.onClick = [this] { startQuickScan(); };
-    midiInButton.onClick = [this] { showMidiInputMenu(); };
-    audioButton.onClick = [this] { showAudioDeviceMenu(); };
-    moreButton.onClick = [this] { showMoreMenu(); };
-
-    processor.sampledInstrument.onLoaded = [this] (const juce::String&, bool) { refreshInstrumentButton(); };
-    auto& host = processor.externalInstrument;
-    host.onScanFinished = [this] { refreshPluginList(); };
-    host.onPluginLoaded = [this] { handlePluginLoaded(); };
-    host.onPluginWillUnload = [this] { closeHostedPluginWindow(); };
-    host.onScanProgress = [this] (int done, int total) { handleScanProgress (done, total); };
-
-    if (host.isScannerAvailable() && ! host.isScanCompleted())
-        host.startPluginScan (fastScan);
-
-    refreshSourceButtons();
+    using namespace SourceControls;
 }
 
 //==============================================================================
@@ -225,7 +170,7 @@ juce::PopupMenu AudioPluginAudioProcessorEditor::createMoreMenu (const juce::Arr
 
     menu.addSeparator();
 
-    if (sourceMode == SourceModeIndex::plug)
+    if (sourceMode == Mode::plug)
     {
         menu.addItem (MenuId::moreInternalSynth, "Internal synth", true, pluginMode == 0);
         menu.addItem (MenuId::moreExternalPlugin, "External plugin", true, pluginMode == 1);
@@ -243,14 +188,14 @@ juce::PopupMenu AudioPluginAudioProcessorEditor::createMoreMenu (const juce::Arr
             addScanMenuItems (menu, MenuId::moreScanFast, MenuId::moreScanThorough);
         }
     }
-    else if (sourceMode == SourceModeIndex::midi)
+    else if (sourceMode == Mode::midi)
     {
         auto& choices = MidiInputChoices::getDefault();
         for (int i = 0; i < devices.size(); ++i)
             menu.addItem (MenuId::firstMoreMidiInput + i, devices[i].name, manager != nullptr,
                           manager != nullptr && choices.isEnabled (*manager, devices[i].identifier));
     }
-    else if (sourceMode == SourceModeIndex::audio && manager != nullptr)
+    else if (sourceMode == Mode::audio && manager != nullptr)
     {
         const auto names = outputDeviceNames (*manager, true);
         const auto current = manager->getAudioDeviceSetup().outputDeviceName;
@@ -448,173 +393,4 @@ void AudioPluginAudioProcessorEditor::handleMoreMenuResult (int id, const juce::
         case MenuId::moreScanThorough:   processor.externalInstrument.startPluginScan (thoroughScan); return;
         default: return;
     }
-}
-
-//==============================================================================
-void AudioPluginAudioProcessorEditor::setSourceMode (int mode)
-{
-    sourceMode = mode;
-    refreshSourceButtons();
-    markLayoutChanged();
-}
-
-void AudioPluginAudioProcessorEditor::setPluginMode (int mode)
-{
-    pluginMode = mode;
-    refreshSourceButtons();
-    markLayoutChanged();
-}
-
-void AudioPluginAudioProcessorEditor::startQuickScan()
-{
-    processor.externalInstrument.startPluginScan (fastScan);
-}
-
-//==============================================================================
-void AudioPluginAudioProcessorEditor::refreshSourceButtons()
-{
-    const auto select = [] (SegmentedControl& selector, int value)
-    {
-        const auto index = juce::jlimit (0, juce::jmax (0, selector.getNumSegments() - 1), value);
-        if (selector.getSelectedIndex() == index)
-            return;
-
-        selector.setSelectedIndex (index, false);
-        selector.repaint();
-    };
-
-    select (sourceSelector, sourceMode);
-    select (pluginModeSelector, pluginMode);
-
-    // A hardware output the user chose stays the sound source until another is picked.
-    const bool keepMidiOut = processor.soundSource.load() == SoundSource::hardwareMidiOut
-                             && processor.hardwareMidiOutId.isNotEmpty();
-    if (pluginMode == 1)
-        processor.soundSource.store (SoundSource::hostedPlugin);
-    else if (! keepMidiOut)
-        processor.soundSource.store (SoundSource::internalInstrument);
-
-    refreshPluginList();
-
-    auto* manager = findDeviceManager();
-    juce::String midiText ("MIDI in");
-    if (manager != nullptr)
-    {
-        auto& choices = MidiInputChoices::getDefault();
-        juce::StringArray enabled;
-        for (const auto& device : choices.getAvailableDevices())
-            if (choices.isEnabled (*manager, device.identifier))
-                enabled.add (device.name);
-
-        if (enabled.size() == 1)
-            midiText = enabled[0];
-        else if (enabled.size() > 1)
-            midiText = juce::String (enabled.size()) + " MIDI in";
-    }
-    setTextIfChanged (midiInButton, midiText);
-
-    const auto output = manager != nullptr ? manager->getAudioDeviceSetup().outputDeviceName : juce::String();
-    setTextIfChanged (audioButton, output.isNotEmpty() ? output : juce::String ("Audio"));
-
-    refreshInstrumentButton();
-    resized();
-}
-
-void AudioPluginAudioProcessorEditor::refreshPluginList()
-{
-    pluginTypes = processor.externalInstrument.getInstrumentTypes();
-    const auto loadedName = processor.externalInstrument.getLoadedPluginName();
-    setTextIfChanged (pluginButton, loadedName.isNotEmpty() ? loadedName : juce::String ("Select plugin"));
-}
-
-void AudioPluginAudioProcessorEditor::refreshInstrumentButton()
-{
-    juce::String text ("Synth");
-
-    if (processor.soundSource.load() == SoundSource::hardwareMidiOut && processor.hardwareMidiOutId.isNotEmpty())
-    {
-        text = midiOutText (processor);
-    }
-    else
-    {
-        const auto current = processor.internalInstrument.get();
-        for (const auto& entry : AudioPluginAudioProcessor::listInternalInstruments())
-        {
-            if (entry.id == current)
-            {
-                text = entry.name;
-                break;
-            }
-        }
-
-        if (processor.sampledInstrument.isLoading())
-            text += juce::String::fromUTF8 (" \xe2\x80\xa6");
-    }
-
-    setTextIfChanged (instrumentButton, text);
-}
-
-void AudioPluginAudioProcessorEditor::handlePluginLoaded()
-{
-    refreshPluginList();
-    refreshInstrumentButton();
-    resized();
-    markLayoutChanged();
-}
-
-void AudioPluginAudioProcessorEditor::handleScanProgress (int done, int total)
-{
-    scanDone = done;
-    scanTotal = total;
-
-    if (total > 0 && done < total)
-    {
-        setTextIfChanged (scanButton, juce::String (done) + "/" + juce::String (total));
-        scanButton.setEnabled (false);
-    }
-    else
-    {
-        scanDone = 0;
-        scanTotal = 0;
-        setTextIfChanged (scanButton, "Scan");
-        scanButton.setEnabled (true);
-    }
-
-    const bool running = scanTotal > 0;
-    const int known = processor.externalInstrument.getKnownPluginList().getNumTypes();
-    if (! running || known != lastPluginTypeCount)
-    {
-        lastPluginTypeCount = known;
-        refreshPluginList();
-    }
-
-    refreshInstrumentButton();
-    resized();
-}
-
-//==============================================================================
-void AudioPluginAudioProcessorEditor::openHostedPluginWindow()
-{
-    auto* instance = processor.externalInstrument.getPluginInstance();
-    if (instance == nullptr || ! instance->hasEditor())
-        return;
-
-    if (hostedPluginWindow != nullptr)
-    {
-        hostedPluginWindow->toFront (true);
-        return;
-    }
-
-    auto* pluginEditor = instance->createEditorIfNeeded();
-    if (pluginEditor == nullptr)
-        return;
-
-    hostedPluginWindow = std::make_unique<HostedPluginWindow> (instance->getName(), pluginEditor);
-    hostedPluginWindow->onClose = [this] { closeHostedPluginWindow(); };
-    markLayoutChanged();
-}
-
-void AudioPluginAudioProcessorEditor::closeHostedPluginWindow()
-{
-    hostedPluginWindow.reset();
 }

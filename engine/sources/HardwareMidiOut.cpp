@@ -129,15 +129,12 @@ void HardwareMidiOut::openPort (std::unique_ptr<Port> port, const juce::String& 
 
 void HardwareMidiOut::installPort (std::unique_ptr<Port> port, const juce::String& deviceIdentifier, bool fromBackend)
 {
-    std::unique_ptr<Port> previous;
-    {
-        const juce::ScopedLock sl (outputLock);
-        std::swap (previous, output);
-        output = std::move (port);
-        openIdentifier = deviceIdentifier;
-        portFromBackend = fromBackend;
-        portOpen.store (true, std::memory_order_release);
-    }
+    // Callers close the earlier port first, which sends it all-notes-off.
+    const juce::ScopedLock sl (outputLock);
+    output = std::move (port);
+    openIdentifier = deviceIdentifier;
+    portFromBackend = fromBackend;
+    portOpen.store (true, std::memory_order_release);
 }
 
 void HardwareMidiOut::close()
@@ -269,8 +266,6 @@ void HardwareMidiOut::drainQueue()
 
 void HardwareMidiOut::pollDevices()
 {
-    const auto available = devices->getAvailableDevices();
-
     juce::String openId, wantedId;
     bool fromBackend = false;
     {
@@ -279,6 +274,13 @@ void HardwareMidiOut::pollDevices()
         wantedId = wantedIdentifier;
         fromBackend = portFromBackend;
     }
+
+    // Nothing open and nothing wanted: there is no device to look for (and listing them every
+    // second costs the system's MIDI service a query for nothing).
+    if (openId.isEmpty() && wantedId.isEmpty())
+        return;
+
+    const auto available = devices->getAvailableDevices();
 
     if (openId.isNotEmpty())
     {
