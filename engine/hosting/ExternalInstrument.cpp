@@ -7,6 +7,22 @@ namespace
     const char* const pluginStateAttribute = "pluginState";
     constexpr int scratchChannels = 8;
 
+    // JUCE's decoder sizes its block from the count before the dot, so a count that the digits
+    // after it cannot fill would make it allocate whatever a file claims.
+    bool decodeSavedState (const juce::String& text, juce::MemoryBlock& out)
+    {
+        const auto dot = text.indexOfChar ('.');
+        const auto count = text.substring (0, juce::jmax (0, dot));
+        if (dot <= 0 || count.length() > 10 || ! count.containsOnly ("0123456789"))
+            return false;
+
+        const auto digits = (juce::int64) (text.length() - dot - 1);
+        if (count.getLargeIntValue() > digits * 6 / 8 + 1)
+            return false;
+
+        return out.fromBase64Encoding (text);
+    }
+
     bool sameEntry (const juce::PluginDescription& a, const juce::PluginDescription& b)
     {
         return a.pluginFormatName == b.pluginFormatName && a.fileOrIdentifier == b.fileOrIdentifier
@@ -106,8 +122,12 @@ void ExternalInstrument::restoreFromXml (const juce::XmlElement& element, double
 
     juce::MemoryBlock savedState;
     const auto text = element.getStringAttribute (pluginStateAttribute);
-    if (text.isNotEmpty() && ! savedState.fromBase64Encoding (text))
+    if (text.isNotEmpty() && ! decodeSavedState (text, savedState))
+    {
         savedState.reset();
+        juce::Logger::writeToLog ("The saved state of plugin \"" + entry.name
+                                  + "\" could not be read; it starts with its own defaults.");
+    }
 
     unloadPlugin();
     createInstance (entry, true, savedState);

@@ -269,6 +269,27 @@ TEST_F (ExternalInstrumentTest, ARestoredPluginGetsItsStateAndWritesItBack)
     EXPECT_FALSE (host->hasUnresolvedState());
 }
 
+TEST_F (ExternalInstrumentTest, ASavedStateThatIsNotWhatItClaimsStartsThePluginWithItsDefaults)
+{
+    const auto d = add ("Claims");
+    const juce::String texts[] = { "2000000000.abcd", "-5.abcd", "99999999999.abcd", "12", ".abcd" };
+
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE (text);
+        format->record.lastRestoredState = "untouched";
+        auto element = stateFor (d, {});
+        element.setAttribute ("pluginState", text);
+
+        ScopedCapturingLogger log;
+        host->restoreFromXml (element, 48000.0, 256);
+        ASSERT_TRUE (pumpUntil ([this] { return host->hasLoadedPlugin(); }));
+        EXPECT_TRUE (log.contains ("The saved state of plugin \"Claims\" could not be read")) << log.all();
+        EXPECT_EQ (format->record.lastRestoredState, juce::String ("untouched")); // never handed a state
+        host->unloadPlugin();
+    }
+}
+
 TEST_F (ExternalInstrumentTest, AnElementThatCannotBeRestoredHereIsKeptUntilAnotherPluginIsChosen)
 {
     struct Case { const char* what; std::function<juce::PluginDescription (ExternalInstrumentTest&)> make; const char* logLine; };
