@@ -10,6 +10,8 @@
 
 namespace
 {
+    constexpr juce::int64 maxMarkerBytes = 64 * 1024;
+
     struct PendingCreations
     {
         std::mutex lock;
@@ -28,6 +30,14 @@ namespace
         const auto file = LoadingMarker::getFile();
         if (! file.existsAsFile())
             return {};
+
+        // A few lines at most are ever written; anything far larger is not ours and is replaced.
+        if (file.getSize() > maxMarkerBytes)
+        {
+            juce::Logger::writeToLog ("The plugin loading marker " + file.getFullPathName() + " is "
+                                      + juce::String (file.getSize()) + " bytes long; it is not read.");
+            return {};
+        }
 
         return LoadingMarker::parse (file.loadFileAsString());
     }

@@ -160,6 +160,7 @@ TEST_F (ExternalInstrumentTest, TheLoadingMarkerSkipsOnlyWhatAProcessThatIsGoneL
         { "this process, same plug-in", self + "\tSynth", false, {} },
         { "gone process, another plug-in", gone + "\tOther", false, {} },
         { "a running process, same plug-in", "1\tSynth", false, "1\tSynth" },
+        { "an oversized marker is not read", juce::String::repeatedString (gone + "\tSynth\n", 8000), false, {} },
     };
 
     const auto synth = add ("Synth");
