@@ -1,11 +1,14 @@
 #pragma once
 
+#include "engine/HarmoluxLog.h"
 #include "engine/hosting/LoadingMarker.h"
 #include "tests/support/BuiltPlugin.h"
 #include "tests/support/FakePluginFormat.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 // Tests with the project's own built Harmolux.vst3 loaded into a processor.
 namespace HostedHarmolux
@@ -16,11 +19,26 @@ namespace HostedHarmolux
     class HostedHarmoluxTest : public ::testing::Test
     {
     protected:
+        // The hosted plug-in is a second copy of this program inside the same process, with a
+        // log of its own: while it is hosted the home folder is another, so that this process's log
+        // keeps its single banner. This process's log is opened first, where it always is.
         void SetUp() override
         {
+            createLogger();
+            const char* previous = std::getenv ("HOME");
+            savedHome = previous != nullptr ? std::string (previous) : std::string();
+            ownHome.getFile().createDirectory();
+            ::setenv ("HOME", ownHome.getFile().getFullPathName().toRawUTF8(), 1);
+
             LoadingMarker::getFile().deleteFile();
             description = BuiltPlugin::describe (BuiltPlugin::findTestBuildBundle());
             ASSERT_TRUE (description.name.isNotEmpty()) << "Harmolux.vst3 is not built beside the tests";
+        }
+
+        void TearDown() override
+        {
+            ::setenv ("HOME", savedHome.c_str(), 1);
+            ownHome.getFile().deleteRecursively();
         }
 
         // A processor of this wrapper type with the built plug-in loaded and chosen as the sound.
@@ -54,5 +72,7 @@ namespace HostedHarmolux
         }
 
         juce::PluginDescription description;
+        juce::TemporaryFile ownHome;
+        std::string savedHome;
     };
 }
