@@ -8,6 +8,7 @@
 #include "tests/support/FakeMidiOutputs.h"
 #include "tests/support/FakePluginFormat.h"
 #include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/StandaloneSession.h"
 
 using namespace EditorTest;
 
@@ -317,4 +318,37 @@ TEST_F (EditorSourceMenusTest, TheMoreMenuCarriesTheSourceControlsOnlyWhenTheHea
 
     narrow.handleMoreMenuResult (301, {}, {}, manager.get());
     EXPECT_EQ (manager->getAudioDeviceSetup().outputDeviceName, juce::String ("Out B"));
+}
+
+TEST_F (EditorSourceMenusTest, OnJacksDummyServerTheAudioMenuTicksTheOutputTheManagerOpened)
+{
+    if (! StandaloneTesting::haveTool ("jackd"))
+        GTEST_SKIP() << "jackd is not installed";
+
+    StandaloneTesting::StandaloneSession servers;
+    ASSERT_TRUE (servers.startServers());
+    ASSERT_TRUE (servers.jackPid.isNotEmpty());
+    ::setenv ("JACK_DEFAULT_SERVER", servers.jackName.toRawUTF8(), 1);
+
+    manager = std::make_unique<juce::AudioDeviceManager>();
+    manager->initialise (0, 2, nullptr, false, {}, nullptr);
+    manager->setCurrentAudioDeviceType ("JACK", true);
+    ASSERT_NE (manager->getCurrentAudioDevice(), nullptr) << "no JACK device opened";
+    testManager = manager.get();
+    getStandaloneDeviceManager = [] { return testManager; };
+
+    const auto output = manager->getAudioDeviceSetup().outputDeviceName;
+    ASSERT_TRUE (output.isNotEmpty());
+    auto& e = open();
+    EXPECT_EQ (e.getAudioButton().getButtonText(), output);
+
+    bool ticked = false;
+    for (const auto& row : rowsOf (e.createAudioDeviceMenu (manager.get())))
+        ticked = ticked || (row.ticked && row.text == output && row.id >= 100);
+    EXPECT_TRUE (ticked);
+
+    editor.reset();
+    manager->closeAudioDevice();
+    manager.reset();
+    ::unsetenv ("JACK_DEFAULT_SERVER");
 }
