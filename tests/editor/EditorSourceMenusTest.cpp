@@ -352,3 +352,20 @@ TEST_F (EditorSourceMenusTest, OnJacksDummyServerTheAudioMenuTicksTheOutputTheMa
     manager.reset();
     ::unsetenv ("JACK_DEFAULT_SERVER");
 }
+
+TEST_F (EditorSourceMenusTest, TheMoreMenuOffersFullScreenOnlyInTheStandalone)
+{
+    struct Case { juce::AudioProcessor::WrapperType type; std::vector<Row> rows; };
+    const Case cases[] = {
+        { juce::AudioProcessor::wrapperType_Standalone, { { 1, "Full screen", true, false }, { 2, "Settings...", true, false } } },
+        { juce::AudioProcessor::wrapperType_VST3, { { 2, "Settings...", true, false } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto p = ProcessorTestSupport::makeProcessor (c.type);
+        AudioPluginAudioProcessorEditor e (*p);
+        e.setSize (1100, 740);
+        EXPECT_EQ (rowsOf (e.createMoreMenu ({}, {}, nullptr)), c.rows);
+    }
+}
