@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! file.replaceWithData (data, size))
         return 0;
 
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-    const auto entries = LoadingMarker::parse (text);
+    const auto entries = LoadingMarker::readFile();
     const auto name = entries.empty() ? juce::String ("Synth") : entries.front().name;
 
     LoadingMarker::shouldSkip (name);
@@ -29,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         std::abort();
 
     if (file.existsAsFile())
-        for (const auto& e : LoadingMarker::parse (file.loadFileAsString()))
+        for (const auto& e : LoadingMarker::readFile())
             if (e.processId == LoadingMarker::getCurrentProcessId())
                 std::abort();
 

@@ -27,19 +27,7 @@ namespace
 
     std::vector<LoadingMarker::Entry> readEntries()
     {
-        const auto file = LoadingMarker::getFile();
-        if (! file.existsAsFile())
-            return {};
-
-        // A few lines at most are ever written; anything far larger is not ours and is replaced.
-        if (file.getSize() > maxMarkerBytes)
-        {
-            juce::Logger::writeToLog ("The plugin loading marker " + file.getFullPathName() + " is "
-                                      + juce::String (file.getSize()) + " bytes long; it is not read.");
-            return {};
-        }
-
-        return LoadingMarker::parse (file.loadFileAsString());
+        return LoadingMarker::readFile();
     }
 
     // The file becomes the lines of other running processes plus this process's pending creations.
@@ -80,6 +68,35 @@ juce::File getFile()
                             .getChildFile (EngineConfig::productFolderName);
     folder.createDirectory();
     return folder.getChildFile ("loadingPlugin.txt");
+}
+
+std::vector<Entry> readFile()
+{
+    const auto file = getFile();
+    if (! file.existsAsFile())
+        return {};
+
+    // A few lines at most are ever written; anything far larger is not ours and is replaced.
+    if (file.getSize() > maxMarkerBytes)
+    {
+        juce::Logger::writeToLog ("The plugin loading marker " + file.getFullPathName() + " is "
+                                  + juce::String (file.getSize()) + " bytes long; it is not read.");
+        return {};
+    }
+
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return {};
+
+    // JUCE's strings take UTF-8 on trust; bytes that are not would be read past their end.
+    const auto* bytes = static_cast<const char*> (data.getData());
+    if (data.getSize() > 0 && ! juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize()))
+    {
+        juce::Logger::writeToLog ("The plugin loading marker " + file.getFullPathName() + " is not UTF-8 text; it is not read.");
+        return {};
+    }
+
+    return parse (juce::String::fromUTF8 (bytes, (int) data.getSize()));
 }
 
 std::vector<Entry> parse (const juce::String& text)

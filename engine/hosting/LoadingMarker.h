@@ -21,6 +21,8 @@ namespace LoadingMarker
 
     juce::File getFile();
 
+    // The file's lines; none when it is missing, far larger than a marker ever is, or not UTF-8.
+    std::vector<Entry> readFile();
     std::vector<Entry> parse (const juce::String& text);
     juce::String format (const std::vector<Entry>& entries);
 

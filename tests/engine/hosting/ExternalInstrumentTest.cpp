@@ -191,6 +191,22 @@ TEST_F (ExternalInstrumentTest, TheLoadingMarkerSkipsOnlyWhatAProcessThatIsGoneL
     LoadingMarker::getFile().deleteFile();
 }
 
+TEST_F (ExternalInstrumentTest, AMarkerThatIsNotUtf8TextIsNotReadAndIsReplaced)
+{
+    const auto synth = add ("Synth");
+    // A line that would make it skip, cut off inside a character.
+    const auto line = juce::String (goneProcessId()) + "\tSynth";
+    juce::MemoryBlock bytes (line.toRawUTF8(), line.getNumBytesAsUTF8());
+    const char cutOff = (char) 0xe2;
+    bytes.append (&cutOff, 1);
+    ASSERT_TRUE (LoadingMarker::getFile().replaceWithData (bytes.getData(), bytes.getSize()));
+
+    ScopedCapturingLogger log;
+    EXPECT_TRUE (loadAndWait (synth));
+    EXPECT_TRUE (log.contains ("is not UTF-8 text; it is not read")) << log.all();
+    EXPECT_FALSE (LoadingMarker::getFile().exists());
+}
+
 TEST_F (ExternalInstrumentTest, APluginThatFailsOrThrowsIsDroppedWithItsLogLineAndNoMarker)
 {
     struct Case { const char* name; Behaviour behaviour; bool restore; const char* logLine; };
