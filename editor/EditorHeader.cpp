@@ -248,6 +248,7 @@ void AudioPluginAudioProcessorEditor::resized()
     in.audioPreferred = audioButton.getPreferredWidth();
 
     const auto r = EditorLayout::layOut (in);
+    compactSources = r.compactSources;
 
     headerArea = r.headerArea;
     statusBar.setVisible (! r.statusBarArea.isEmpty());

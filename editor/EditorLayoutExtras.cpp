@@ -169,8 +169,6 @@ void AudioPluginAudioProcessorEditor::readLayoutAudioElement (const juce::XmlEle
 
 void AudioPluginAudioProcessorEditor::showSourceModes()
 {
-    // The selectors show the modes; switching the sound source itself is the source menus' work.
-    sourceSelector.setSelectedIndex (sourceMode, false);
-    pluginModeSelector.setSelectedIndex (pluginMode, false);
-    resized();
+    // The selectors, the sound source and the buttons follow the modes the layout set.
+    refreshSourceButtons();
 }

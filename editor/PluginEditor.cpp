@@ -115,9 +115,8 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     instrumentButton.setStyle (buttonStyleField);
     instrumentButton.setCompact();
     instrumentButton.setShowsDropdownArrow();
-    // The internal instruments' menu comes with the source menus; until then the button shows but does nothing.
-    instrumentButton.onClick = [] {};
     addChildComponent (instrumentButton);
+    installSourceHandlers();
 
     setResizable (true, false);
     setSize (windowWidth, windowHeight);
@@ -155,6 +154,7 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     processor.externalInstrument.onPluginLoaded = nullptr;
     processor.externalInstrument.onPluginWillUnload = nullptr;
     processor.externalInstrument.onScanProgress = nullptr;
+    closeHostedPluginWindow();
 
     floatingControls.reset();
     statusBar.onRecordClicked = nullptr;
@@ -202,8 +202,6 @@ void AudioPluginAudioProcessorEditor::buildHeader()
     for (auto* item : { "MIDI", "AUD", "PLUG" })
         sourceSelector.addItem (item);
     sourceSelector.setSelectedIndex (sourceMode, false);
-    // Switching what the widgets follow comes with the source menus; until then a click only moves the highlight.
-    sourceSelector.onChange = [] (int) {};
     addAndMakeVisible (sourceSelector);
 
     pluginModeSelector.setCompactStyle (true);
@@ -211,29 +209,21 @@ void AudioPluginAudioProcessorEditor::buildHeader()
     for (auto* item : { "INT", "EXT" })
         pluginModeSelector.addItem (item);
     pluginModeSelector.setSelectedIndex (pluginMode, false);
-    // Choosing the internal or a hosted instrument comes with plug-in hosting; until then a click only moves the highlight.
-    pluginModeSelector.onChange = [] (int) {};
     addAndMakeVisible (pluginModeSelector);
 
     pluginButton.setStyle (buttonStyleField);
     pluginButton.setCompact();
     pluginButton.setShowsDropdownArrow();
-    // The hosted plug-in's menu comes with plug-in hosting; until then the button shows but does nothing.
-    pluginButton.onClick = [] {};
     addAndMakeVisible (pluginButton);
 
     openPluginButton.setStyle (buttonStyleField);
     openPluginButton.setCompact();
-    // Opening the hosted plug-in's window comes with plug-in hosting; until then the button does nothing.
-    openPluginButton.onClick = [] {};
     addChildComponent (openPluginButton);
 
     scanButton.setStyle (buttonStyleField);
     scanButton.setCompact();
     scanButton.setIcon (iconCircularArrow);
     scanButton.setTooltip ("Rescan plugin folders");
-    // The rescan comes with the plug-in scanner; until then the button does nothing.
-    scanButton.onClick = [] {};
     addChildComponent (scanButton);
 
     for (auto* b : { &midiInButton, &audioButton })
@@ -242,8 +232,6 @@ void AudioPluginAudioProcessorEditor::buildHeader()
         b->setCompact();
         b->setShowsDropdownArrow();
         b->setDotColour (EditorLayout::sourceDotColour);
-        // The MIDI input and audio source menus come with device selection; until then the buttons show but do nothing.
-        b->onClick = [] {};
         addAndMakeVisible (*b);
     }
 
@@ -251,8 +239,6 @@ void AudioPluginAudioProcessorEditor::buildHeader()
     moreButton.setIcon (iconMore);
     moreButton.setIconOnly (true);
     moreButton.setTooltip ("More");
-    // The menu of header controls that do not fit a narrow window comes later; until then the button does nothing.
-    moreButton.onClick = [] {};
     addChildComponent (moreButton);
 
     layoutButton.setStyle (buttonStyleField);

@@ -3,6 +3,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/RecordOverlay.h"
 #include "editor/StatusBar.h"
+#include "editor/HostedPluginWindow.h"
 #include "ui/PromptDialog.h"
 #include "ui/HarmoluxLookAndFeel.h"
 #include "ui/ThemePalette.h"
@@ -24,6 +25,7 @@
 
 class AudioPluginAudioProcessor;
 class FloatingControls;
+struct InternalInstrumentInfo;
 
 // The main window of both the standalone program and the plug-in: the header with the source and
 // layout controls, the widget canvas, and the 16 ms frame timer that feeds every widget. It holds
@@ -106,6 +108,46 @@ public:
     void promptRenameLayout();
     void renameLayoutTo (const juce::String& oldName, const juce::String& newName);
     void setCurrentLayoutName (const juce::String& name);
+
+    //==============================================================================
+    // The source, instrument, plug-in, MIDI input, audio output and More menus, the header's
+    // refreshes and the hosted plug-in's window (EditorSourceMenus.cpp). The builders return the
+    // menu; each result handler gets the lists the menu was built from.
+    juce::PopupMenu createPluginMenu (const juce::Array<juce::PluginDescription>& types) const;
+    juce::PopupMenu createInstrumentMenu (const std::vector<InternalInstrumentInfo>& instruments) const;
+    juce::PopupMenu createMidiInputMenu (const juce::Array<juce::MidiDeviceInfo>& devices, juce::AudioDeviceManager* manager) const;
+    juce::PopupMenu createAudioDeviceMenu (juce::AudioDeviceManager* manager) const;
+    juce::PopupMenu createMoreMenu (const juce::Array<juce::PluginDescription>& types,
+                                    const juce::Array<juce::MidiDeviceInfo>& devices, juce::AudioDeviceManager* manager) const;
+    void addScanMenuItems (juce::PopupMenu& menu, int fastId, int thoroughId) const;
+    void showPluginMenu();
+    void showInstrumentMenu();
+    void showMidiInputMenu();
+    void showAudioDeviceMenu();
+    void showMoreMenu();
+    void handlePluginMenuResult (int id, const juce::Array<juce::PluginDescription>& types);
+    void handleInstrumentMenuResult (int id, const std::vector<InternalInstrumentInfo>& instruments);
+    void handleMidiInputMenuResult (int id, const juce::Array<juce::MidiDeviceInfo>& devices, juce::AudioDeviceManager* manager);
+    void handleAudioDeviceMenuResult (int id, juce::AudioDeviceManager* manager);
+    void handleMoreMenuResult (int id, const juce::Array<juce::PluginDescription>& types,
+                               const juce::Array<juce::MidiDeviceInfo>& devices, juce::AudioDeviceManager* manager);
+    void setSourceMode (int mode);
+    void setPluginMode (int mode);
+    void startQuickScan();
+    void openHostedPluginWindow();
+    void closeHostedPluginWindow();
+    void refreshSourceButtons();
+    void refreshPluginList();
+    void refreshInstrumentButton();
+    void handlePluginLoaded();
+    void handleScanProgress (int done, int total);
+    const juce::Array<juce::PluginDescription>& getPluginTypes() const noexcept { return pluginTypes; }
+    HostedPluginWindow* getHostedPluginWindow() const noexcept { return hostedPluginWindow.get(); }
+    IconTextButton& getPluginButton() noexcept { return pluginButton; }
+    IconTextButton& getInstrumentButton() noexcept { return instrumentButton; }
+    IconTextButton& getMidiInButton() noexcept { return midiInButton; }
+    IconTextButton& getAudioButton() noexcept { return audioButton; }
+    IconTextButton& getScanButton() noexcept { return scanButton; }
 
     juce::DocumentWindow* findEnclosingWindow() const;
     int getTitleBarHeight() const;
@@ -296,6 +338,14 @@ private:
     // MIDI inputs the frame timer has enabled, so that a device that comes back is opened again.
     juce::StringArray knownMidiInputs;
     std::unique_ptr<WidgetCanvas> canvas;
+
+    // The source menus' state (EditorSourceMenus.cpp).
+    void installSourceHandlers();
+    juce::Array<juce::PluginDescription> pluginTypes;
+    int scanDone = 0, scanTotal = 0;
+    int lastPluginTypeCount = -1;
+    bool compactSources = false;
+    std::unique_ptr<HostedPluginWindow> hostedPluginWindow;
 
     juce::Image backdropSource;
     juce::String backdropPath;

@@ -188,6 +188,18 @@ void AudioPluginAudioProcessor::restoreExternalInstrument()
     if (! isPrepared.load() || pendingExternalInstrument == nullptr)
         return;
 
+    // A host may prepare on its own thread, but plug-ins are created on the message thread.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        auto token = livenessToken;
+        juce::MessageManager::callAsync ([this, token]
+        {
+            if (token->load())
+                restoreExternalInstrument();
+        });
+        return;
+    }
+
     // Taken out first, so a state is restored at most once whatever the outcome.
     const auto element = std::move (pendingExternalInstrument);
     externalInstrument.restoreFromXml (*element, preparedSampleRate.load(), preparedBlockSize.load());

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
-// A hosted VST3 instrument with its plug-in list. Until hosting and scanning exist nothing is
-// ever loaded, so the hosted source stays silent.
+// A hosted VST3 instrument with its plug-in list: creates instances asynchronously, restores and
+// prepares them, renders the audio thread's blocks under a try-lock and saves the plug-in with the
+// processor state.
 class ExternalInstrument : private juce::Timer
 {
 public:
@@ -48,6 +50,14 @@ public:
 
     juce::CriticalSection& getInstanceLock() noexcept { return instanceLock; }
 
+    //==============================================================================
+    // Hosting.
+    juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }
+    // Channels of the buffer the installed instance processes: the larger of its inputs and outputs.
+    int getPluginChannelCount() const noexcept { return pluginChannelCount; }
+    // A restored element whose plug-in could not be created here; written back with the state.
+    bool hasUnresolvedState() const noexcept { return unresolvedState != nullptr; }
+
 private:
     void timerCallback() override {}
 
@@ -62,5 +72,24 @@ private:
     juce::AudioBuffer<float> scratch;
     bool scanCompleted = false;
 
+    //==============================================================================
+    // Hosting.
+    void createInstance (const juce::PluginDescription& description, bool restoring, const juce::MemoryBlock& savedState);
+    void handleCreated (std::unique_ptr<juce::AudioPluginInstance> created, const juce::String& error,
+                        bool restoring, const juce::MemoryBlock& savedState, const juce::PluginDescription& description);
+    void configureBuses (juce::AudioPluginInstance& plugin);
+    void installInstance (std::unique_ptr<juce::AudioPluginInstance> created, const juce::PluginDescription& description);
+    // The entry of the scanned list a stored description may be loaded as; false (with a log line) when none.
+    bool findLoadableEntry (const juce::PluginDescription& stored, juce::PluginDescription& entry) const;
+    bool skipAfterCrash (const juce::String& name) const;
+
+    int pluginChannelCount = 0;
+    int pluginOutputCount = 0;
+    juce::PluginDescription installedDescription;
+    std::unique_ptr<juce::XmlElement> unresolvedState;
+    // Loading-marker tokens of this object's creations that have not reported yet.
+    std::vector<int> pendingCreations;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ExternalInstrument)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalInstrument)
 };

@@ -1,5 +1,7 @@
 #include "engine/sources/HardwareMidiOut.h"
 
+#include <cmath>
+
 namespace
 {
     class JuceMidiPort : public HardwareMidiOut::Port
@@ -23,19 +25,74 @@ namespace
         std::unique_ptr<juce::MidiOutput> output;
     };
 
+    class JuceMidiOutputBackend : public MidiOutputBackend
+    {
+    public:
+        juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override
+        {
+            return juce::MidiOutput::getAvailableDevices();
+        }
+
+        std::unique_ptr<HardwareMidiOut::Port> openDevice (const juce::String& identifier) override
+        {
+            if (auto device = juce::MidiOutput::openDevice (identifier))
+                return std::make_unique<JuceMidiPort> (std::move (device));
+
+            return {};
+        }
+    };
+
     // Room for a full queue of three-byte events, so the audio thread never grows it.
     constexpr size_t queueBytes = 6152;
+    // Grows the storage only when it has less room than a full queue needs.
+    void reserveQueue (juce::MidiBuffer& buffer)
+    {
+        buffer.ensureSize (queueBytes);
+    }
+
+    bool isListed (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier)
+    {
+        for (const auto& d : devices)
+            if (d.identifier == identifier)
+                return true;
+
+        return false;
+    }
 }
 
-HardwareMidiOut::HardwareMidiOut()
+std::shared_ptr<MidiOutputBackend> MidiOutputBackend::createJuceBackend()
+{
+    return std::make_shared<JuceMidiOutputBackend>();
+}
+
+juce::String MidiOutputBackend::getDeviceName (const juce::String& identifier)
+{
+    for (const auto& d : getAvailableDevices())
+        if (d.identifier == identifier)
+            return d.name;
+
+    return identifier;
+}
+
+//==============================================================================
+HardwareMidiOut::HardwareMidiOut (std::shared_ptr<MidiOutputBackend> backend)
+    : devices (backend != nullptr ? std::move (backend) : MidiOutputBackend::createJuceBackend())
 {
     pendingQueue.ensureSize (queueBytes);
+    startTimer (devicePollMs);
 }
 
 HardwareMidiOut::~HardwareMidiOut()
 {
+    stopTimer();
     drainer.stopTimer();
     close();
+}
+
+void HardwareMidiOut::setBackend (std::shared_ptr<MidiOutputBackend> backend)
+{
+    if (backend != nullptr)
+        devices = std::move (backend);
 }
 
 void HardwareMidiOut::open (const juce::String& deviceIdentifier)
@@ -50,8 +107,12 @@ void HardwareMidiOut::open (const juce::String& deviceIdentifier)
     if (deviceIdentifier.isEmpty())
         return;
 
-    if (auto device = juce::MidiOutput::openDevice (deviceIdentifier))
-        openPort (std::make_unique<JuceMidiPort> (std::move (device)), deviceIdentifier);
+    // A device that cannot be opened now is tried again by the poll while it is listed.
+    if (auto port = devices->openDevice (deviceIdentifier))
+        installPort (std::move (port), deviceIdentifier, true);
+
+    if (! isTimerRunning())
+        startTimer (devicePollMs);
 }
 
 void HardwareMidiOut::openPort (std::unique_ptr<Port> port, const juce::String& deviceIdentifier)
@@ -59,10 +120,20 @@ void HardwareMidiOut::openPort (std::unique_ptr<Port> port, const juce::String& 
     if (port == nullptr)
         return;
 
+    close();
+    installPort (std::move (port), deviceIdentifier, false);
+
+    const juce::ScopedLock sl (outputLock);
+    wantedIdentifier = deviceIdentifier;
+}
+
+void HardwareMidiOut::installPort (std::unique_ptr<Port> port, const juce::String& deviceIdentifier, bool fromBackend)
+{
+    // Callers close the earlier port first, which sends it all-notes-off.
     const juce::ScopedLock sl (outputLock);
     output = std::move (port);
     openIdentifier = deviceIdentifier;
-    wantedIdentifier = deviceIdentifier;
+    portFromBackend = fromBackend;
     portOpen.store (true, std::memory_order_release);
 }
 
@@ -78,6 +149,7 @@ void HardwareMidiOut::close()
     }
 
     openIdentifier = {};
+    portFromBackend = false;
     portOpen.store (false, std::memory_order_release);
 }
 
@@ -109,15 +181,15 @@ int HardwareMidiOut::getNumQueued() const noexcept
 
 void HardwareMidiOut::prepare (double rate)
 {
-    if (rate > 0.0)
+    if (rate > 0.0 && std::isfinite (rate))
         sampleRate.store (rate, std::memory_order_relaxed);
 
     {
         const juce::SpinLock::ScopedLockType sl (queueLock);
-        pendingQueue.ensureSize (queueBytes);
+        reserveQueue (pendingQueue);
     }
 
-    drainBuffer.ensureSize (queueBytes);
+    reserveQueue (drainBuffer);
 
     if (! drainer.isTimerRunning())
         drainer.startTimer (drainPeriodMs);
@@ -162,7 +234,13 @@ juce::String HardwareMidiOut::getWantedIdentifier() const
     return wantedIdentifier;
 }
 
-void HardwareMidiOut::drain()
+juce::String HardwareMidiOut::getOpenIdentifier() const
+{
+    const juce::ScopedLock sl (outputLock);
+    return openIdentifier;
+}
+
+void HardwareMidiOut::drainQueue()
 {
     const juce::ScopedTryLock tl (outputLock);
     if (! tl.isLocked() || output == nullptr)
@@ -184,4 +262,35 @@ void HardwareMidiOut::drain()
 
     output->sendBlockOfMessages (drainBuffer, juce::Time::getMillisecondCounterHiRes() + 1.0,
                                  sampleRate.load (std::memory_order_relaxed));
+}
+
+void HardwareMidiOut::pollDevices()
+{
+    juce::String openId, wantedId;
+    bool fromBackend = false;
+    {
+        const juce::ScopedLock sl (outputLock);
+        openId = openIdentifier;
+        wantedId = wantedIdentifier;
+        fromBackend = portFromBackend;
+    }
+
+    // Nothing open and nothing wanted: there is no device to look for (and listing them every
+    // second costs the system's MIDI service a query for nothing).
+    if (openId.isEmpty() && wantedId.isEmpty())
+        return;
+
+    const auto available = devices->getAvailableDevices();
+
+    if (openId.isNotEmpty())
+    {
+        // A port handed in from outside has no device in the list to disappear from.
+        if (fromBackend && ! isListed (available, openId))
+            close();
+
+        return;
+    }
+
+    if (wantedId.isNotEmpty() && isListed (available, wantedId))
+        open (wantedId);
 }

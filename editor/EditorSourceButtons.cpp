@@ -1,0 +1,216 @@
+// The header's source buttons and selectors kept in step with the processor and the standalone's
+// device manager, the handlers installed on the processor's instruments, and the window that shows
+// a hosted plug-in's own editor.
+#include "editor/PluginEditor.h"
+
+#include "editor/MidiInputChoices.h"
+#include "editor/SourceControls.h"
+
+namespace
+{
+    using namespace SourceControls;
+
+    void setTextIfChanged (juce::Button& button, const juce::String& text)
+    {
+        if (button.getButtonText() == text)
+            return;
+
+        button.setButtonText (text);
+        button.repaint();
+    }
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::installSourceHandlers()
+{
+    sourceSelector.onChange = [this] (int index) { setSourceMode (index); };
+    pluginModeSelector.onChange = [this] (int index) { setPluginMode (index); };
+    pluginButton.onClick = [this] { showPluginMenu(); };
+    instrumentButton.onClick = [this] { showInstrumentMenu(); };
+    openPluginButton.onClick = [this] { openHostedPluginWindow(); };
+    scanButton.onClick = [this] { startQuickScan(); };
+    midiInButton.onClick = [this] { showMidiInputMenu(); };
+    audioButton.onClick = [this] { showAudioDeviceMenu(); };
+    moreButton.onClick = [this] { showMoreMenu(); };
+
+    processor.sampledInstrument.onLoaded = [this] (const juce::String&, bool) { refreshInstrumentButton(); };
+    auto& host = processor.externalInstrument;
+    host.onScanFinished = [this] { refreshPluginList(); };
+    host.onPluginLoaded = [this] { handlePluginLoaded(); };
+    host.onPluginWillUnload = [this] { closeHostedPluginWindow(); };
+    host.onScanProgress = [this] (int done, int total) { handleScanProgress (done, total); };
+
+    if (host.isScannerAvailable() && ! host.isScanCompleted())
+        host.startPluginScan (fastScan);
+
+    refreshSourceButtons();
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::setSourceMode (int mode)
+{
+    sourceMode = mode;
+    refreshSourceButtons();
+    markLayoutChanged();
+}
+
+void AudioPluginAudioProcessorEditor::setPluginMode (int mode)
+{
+    pluginMode = mode;
+    refreshSourceButtons();
+    markLayoutChanged();
+}
+
+void AudioPluginAudioProcessorEditor::startQuickScan()
+{
+    processor.externalInstrument.startPluginScan (fastScan);
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::refreshSourceButtons()
+{
+    const auto select = [] (SegmentedControl& selector, int value)
+    {
+        const auto index = juce::jlimit (0, juce::jmax (0, selector.getNumSegments() - 1), value);
+        if (selector.getSelectedIndex() == index)
+            return;
+
+        selector.setSelectedIndex (index, false);
+        selector.repaint();
+    };
+
+    select (sourceSelector, sourceMode);
+    select (pluginModeSelector, pluginMode);
+
+    // A hardware output the user chose stays the sound source until another is picked.
+    const bool keepMidiOut = processor.soundSource.load() == SoundSource::hardwareMidiOut
+                             && processor.hardwareMidiOutId.isNotEmpty();
+    if (pluginMode == 1)
+        processor.soundSource.store (SoundSource::hostedPlugin);
+    else if (! keepMidiOut)
+        processor.soundSource.store (SoundSource::internalInstrument);
+
+    refreshPluginList();
+
+    auto* manager = findDeviceManager();
+    juce::String midiText ("MIDI in");
+    if (manager != nullptr)
+    {
+        auto& choices = MidiInputChoices::getDefault();
+        juce::StringArray enabled;
+        for (const auto& device : choices.getAvailableDevices())
+            if (choices.isEnabled (*manager, device.identifier))
+                enabled.add (device.name);
+
+        if (enabled.size() == 1)
+            midiText = enabled[0];
+        else if (enabled.size() > 1)
+            midiText = juce::String (enabled.size()) + " MIDI in";
+    }
+    setTextIfChanged (midiInButton, midiText);
+
+    const auto output = manager != nullptr ? manager->getAudioDeviceSetup().outputDeviceName : juce::String();
+    setTextIfChanged (audioButton, output.isNotEmpty() ? output : juce::String ("Audio"));
+
+    refreshInstrumentButton();
+    resized();
+}
+
+void AudioPluginAudioProcessorEditor::refreshPluginList()
+{
+    pluginTypes = processor.externalInstrument.getInstrumentTypes();
+    const auto loadedName = processor.externalInstrument.getLoadedPluginName();
+    setTextIfChanged (pluginButton, loadedName.isNotEmpty() ? loadedName : juce::String ("Select plugin"));
+}
+
+void AudioPluginAudioProcessorEditor::refreshInstrumentButton()
+{
+    juce::String text ("Synth");
+
+    if (processor.soundSource.load() == SoundSource::hardwareMidiOut && processor.hardwareMidiOutId.isNotEmpty())
+    {
+        text = midiOutText (processor);
+    }
+    else
+    {
+        const auto current = processor.internalInstrument.get();
+        for (const auto& entry : AudioPluginAudioProcessor::listInternalInstruments())
+        {
+            if (entry.id == current)
+            {
+                text = entry.name;
+                break;
+            }
+        }
+
+        if (processor.sampledInstrument.isLoading())
+            text += juce::String::fromUTF8 (" \xe2\x80\xa6");
+    }
+
+    setTextIfChanged (instrumentButton, text);
+}
+
+void AudioPluginAudioProcessorEditor::handlePluginLoaded()
+{
+    refreshPluginList();
+    refreshInstrumentButton();
+    resized();
+    markLayoutChanged();
+}
+
+void AudioPluginAudioProcessorEditor::handleScanProgress (int done, int total)
+{
+    scanDone = done;
+    scanTotal = total;
+
+    if (total > 0 && done < total)
+    {
+        setTextIfChanged (scanButton, juce::String (done) + "/" + juce::String (total));
+        scanButton.setEnabled (false);
+    }
+    else
+    {
+        scanDone = 0;
+        scanTotal = 0;
+        setTextIfChanged (scanButton, "Scan");
+        scanButton.setEnabled (true);
+    }
+
+    const bool running = scanTotal > 0;
+    const int known = processor.externalInstrument.getKnownPluginList().getNumTypes();
+    if (! running || known != lastPluginTypeCount)
+    {
+        lastPluginTypeCount = known;
+        refreshPluginList();
+    }
+
+    refreshInstrumentButton();
+    resized();
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::openHostedPluginWindow()
+{
+    auto* instance = processor.externalInstrument.getPluginInstance();
+    if (instance == nullptr || ! instance->hasEditor())
+        return;
+
+    if (hostedPluginWindow != nullptr)
+    {
+        hostedPluginWindow->toFront (true);
+        return;
+    }
+
+    auto* pluginEditor = instance->createEditorIfNeeded();
+    if (pluginEditor == nullptr)
+        return;
+
+    hostedPluginWindow = std::make_unique<HostedPluginWindow> (instance->getName(), pluginEditor);
+    hostedPluginWindow->onClose = [this] { closeHostedPluginWindow(); };
+    markLayoutChanged();
+}
+
+void AudioPluginAudioProcessorEditor::closeHostedPluginWindow()
+{
+    hostedPluginWindow.reset();
+}

@@ -1,0 +1,371 @@
+// The header's plug-in, instrument, MIDI input, audio output and More menus, walked as built, and
+// their result handlers; the header buttons they keep in step.
+
+#include "editor/StandaloneHooks.h"
+#include "engine/hosting/LoadingMarker.h"
+#include "tests/support/EditorTestHelpers.h"
+#include "tests/support/FakeDeviceChoices.h"
+#include "tests/support/FakeMidiOutputs.h"
+#include "tests/support/FakePluginFormat.h"
+#include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/StandaloneSession.h"
+
+using namespace EditorTest;
+
+namespace
+{
+    struct Row
+    {
+        int id;
+        juce::String text;
+        bool enabled, ticked;
+
+        bool operator== (const Row& o) const { return id == o.id && text == o.text && enabled == o.enabled && ticked == o.ticked; }
+    };
+
+    void PrintTo (const Row& r, std::ostream* os) { *os << r.id << " \"" << r.text << "\" " << r.enabled << r.ticked; }
+
+    const Row separator { 0, "---", false, false };
+
+    std::vector<Row> rowsOf (const juce::PopupMenu& menu)
+    {
+        std::vector<Row> rows;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.isSeparator)
+                rows.push_back (separator);
+            else
+                rows.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked });
+        }
+        return rows;
+    }
+
+    juce::AudioDeviceManager* testManager = nullptr;
+
+    struct EditorSourceMenusTest : EditorFixture
+    {
+        void SetUp() override
+        {
+            EditorFixture::SetUp();
+            LoadingMarker::getFile().deleteFile();
+            format = new FakePlugins::Format();
+            processor.externalInstrument.getFormatManager().addFormat (format);
+            processor.hardwareMidiOut.setBackend (midiOutputs);
+            midiOutputs->plug ("Desk Synth", "port-9");
+        }
+
+        void TearDown() override
+        {
+            editor.reset();
+            getStandaloneDeviceManager = nullptr;
+            if (manager != nullptr)
+                manager->closeAudioDevice();
+            manager.reset();
+            testManager = nullptr;
+            EditorFixture::TearDown();
+        }
+
+        AudioPluginAudioProcessorEditor& open (int width = 1100)
+        {
+            editor = std::make_unique<AudioPluginAudioProcessorEditor> (processor);
+            editor->setSize (width, 740);
+            return *editor;
+        }
+
+        // The standalone's device manager, on the fake device type with "Out A" open.
+        void useStandaloneManager()
+        {
+            manager = std::make_unique<juce::AudioDeviceManager>();
+            manager->addAudioDeviceType (std::make_unique<FakeAudioDevices::Type>());
+            manager->setCurrentAudioDeviceType (FakeAudioDevices::Type::name, true);
+            auto setup = manager->getAudioDeviceSetup();
+            setup.outputDeviceName = "Out A";
+            manager->setAudioDeviceSetup (setup, true);
+            testManager = manager.get();
+            getStandaloneDeviceManager = [] { return testManager; };
+        }
+
+        juce::PluginDescription addPlugin (const juce::String& name)
+        {
+            const auto d = FakePlugins::describe (name);
+            processor.externalInstrument.getKnownPluginList().addType (d);
+            return d;
+        }
+
+        FakePlugins::Format* format = nullptr;
+        std::shared_ptr<FakeMidiOutputs> midiOutputs = std::make_shared<FakeMidiOutputs>();
+        std::unique_ptr<juce::AudioDeviceManager> manager;
+        std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
+    };
+}
+
+TEST_F (EditorSourceMenusTest, ThePluginMenuShowsTheListTheLoadedPluginTheScanAndItsPlaceholders)
+{
+    auto& e = open();
+    e.setPluginMode (1);
+
+    EXPECT_EQ (rowsOf (e.createPluginMenu ({})), (std::vector<Row> {
+        { 10, "Internal synth", true, false }, { 11, "External plugin", true, true }, separator,
+        { 1, "No plugins found", false, false }, separator,
+        { 2, "Open plugin editor", false, false }, separator,
+        { 3, "Rescan plugins...", true, false }, { 4, "Scan all plugins (thorough)...", true, false } }));
+
+    e.handleScanProgress (3, 20);
+    EXPECT_EQ (rowsOf (e.createPluginMenu ({})), (std::vector<Row> {
+        { 10, "Internal synth", true, false }, { 11, "External plugin", true, true }, separator,
+        { 2, "Open plugin editor", false, false }, separator, { 3, "Scanning 3/20...", false, false } }));
+    EXPECT_EQ (e.getScanButton().getButtonText(), juce::String ("3/20"));
+    EXPECT_FALSE (e.getScanButton().isEnabled());
+
+    e.handleScanProgress (20, 20);
+    EXPECT_EQ (e.getScanButton().getButtonText(), juce::String ("Scan"));
+    EXPECT_TRUE (e.getScanButton().isEnabled());
+
+    addPlugin ("Alpha");
+    addPlugin ("Beta");
+    e.refreshPluginList();
+    const auto types = e.getPluginTypes();
+    ASSERT_EQ (types.size(), 2);
+    processor.externalInstrument.loadPlugin (types[0]);
+    ASSERT_TRUE (FakePlugins::pumpUntil ([this] { return processor.externalInstrument.hasLoadedPlugin(); }));
+    EXPECT_EQ (e.getPluginButton().getButtonText(), types[0].name);
+
+    EXPECT_EQ (rowsOf (e.createPluginMenu (types)), (std::vector<Row> {
+        { 10, "Internal synth", true, false }, { 11, "External plugin", true, true }, separator,
+        { 100, types[0].name, true, true }, { 101, types[1].name, true, false }, separator,
+        { 2, "Open plugin editor", true, false }, separator,
+        { 3, "Rescan plugins...", true, false }, { 4, "Scan all plugins (thorough)...", true, false } }));
+
+    e.setPluginMode (0);
+    EXPECT_EQ (rowsOf (e.createPluginMenu (e.getPluginTypes())), (std::vector<Row> {
+        { 10, "Internal synth", true, true }, { 11, "External plugin", true, false } }));
+}
+
+TEST_F (EditorSourceMenusTest, APluginChosenFromTheMenuIsTheOneTheMenuShowedEvenAfterTheListChanged)
+{
+    addPlugin ("Alpha");
+    addPlugin ("Beta");
+    auto& e = open();
+    const auto shown = e.getPluginTypes();
+    ASSERT_EQ (shown.size(), 2);
+
+    // A scan ends while the menu is open and the list is now another one.
+    processor.externalInstrument.getKnownPluginList().clear();
+    addPlugin ("Gamma");
+    e.refreshPluginList();
+    ASSERT_EQ (e.getPluginTypes()[0].name, juce::String ("Gamma"));
+
+    e.handlePluginMenuResult (101, shown);
+    ASSERT_TRUE (FakePlugins::pumpUntil ([this] { return processor.externalInstrument.hasLoadedPlugin(); }));
+    EXPECT_EQ (processor.externalInstrument.getLoadedPluginName(), shown[1].name);
+
+    e.handlePluginMenuResult (102, shown); // beyond what was shown: nothing
+    FakePlugins::pump();
+    EXPECT_EQ (processor.externalInstrument.getLoadedPluginName(), shown[1].name);
+}
+
+TEST_F (EditorSourceMenusTest, TheModeItemsSetTheSoundSourceAndAChosenHardwareOutputIsKept)
+{
+    struct Case { const char* what; int stored; const char* outputId; int menuId; int expectedSource; int expectedMode; };
+    const Case cases[] = {
+        { "external plugin", SoundSource::internalInstrument, "", 11, SoundSource::hostedPlugin, 1 },
+        { "internal synth", SoundSource::hostedPlugin, "", 10, SoundSource::internalInstrument, 0 },
+        { "stored MIDI out without a device", SoundSource::hardwareMidiOut, "", 0, SoundSource::internalInstrument, 0 },
+        { "stored MIDI out with its device", SoundSource::hardwareMidiOut, "port-9", 0, SoundSource::hardwareMidiOut, 0 },
+        { "external plugin over MIDI out", SoundSource::hardwareMidiOut, "port-9", 11, SoundSource::hostedPlugin, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        editor.reset();
+        processor.soundSource = c.stored;
+        processor.hardwareMidiOutId = c.outputId;
+        auto& e = open();
+        if (c.menuId != 0)
+            e.handlePluginMenuResult (c.menuId, {});
+
+        EXPECT_EQ (processor.soundSource.load(), c.expectedSource);
+        EXPECT_EQ (e.getPluginMode(), c.expectedMode);
+    }
+}
+
+TEST_F (EditorSourceMenusTest, TheInstrumentMenuOffersTheHardwareOutputOnceOneIsChosen)
+{
+    auto& e = open();
+    const auto instruments = AudioPluginAudioProcessor::listInternalInstruments();
+    ASSERT_FALSE (instruments.empty());
+
+    const auto hasMidiOut = [&]
+    {
+        for (const auto& r : rowsOf (e.createInstrumentMenu (instruments)))
+            if (r.id == 5)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE (hasMidiOut());
+
+    processor.hardwareMidiOutId = "port-9";
+    const auto rows = rowsOf (e.createInstrumentMenu (instruments));
+    ASSERT_FALSE (rows.empty());
+    EXPECT_EQ (rows.back(), (Row { 5, "MIDI out: Desk Synth", true, false }));
+
+    e.handleInstrumentMenuResult (5, instruments);
+    EXPECT_EQ (processor.soundSource.load(), (int) SoundSource::hardwareMidiOut);
+    EXPECT_TRUE (processor.hardwareMidiOut.isOpen());
+    EXPECT_EQ (e.getInstrumentButton().getButtonText(), juce::String ("MIDI out: Desk Synth"));
+    EXPECT_TRUE (rowsOf (e.createInstrumentMenu (instruments)).back().ticked);
+
+    e.handleInstrumentMenuResult (100, instruments);
+    EXPECT_EQ (processor.soundSource.load(), (int) SoundSource::internalInstrument);
+    EXPECT_EQ (processor.internalInstrument.get(), instruments[0].id);
+    EXPECT_EQ (e.getInstrumentButton().getButtonText(), instruments[0].name);
+}
+
+TEST_F (EditorSourceMenusTest, InThePluginBuildTheDeviceMenusAndButtonsSayTheHostDecides)
+{
+    FakeAudioDevices::MidiInputs inputs;
+    inputs.devices.add ({ "Keys", "keys-1" });
+    auto vst3 = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_EQ (getStandaloneDeviceManager, nullptr);
+    AudioPluginAudioProcessorEditor e (*vst3);
+    e.setSize (1100, 740);
+
+    EXPECT_EQ (rowsOf (e.createMidiInputMenu (inputs.devices, nullptr)), (std::vector<Row> { { 100, "Keys", false, false } }));
+    EXPECT_EQ (rowsOf (e.createMidiInputMenu ({}, nullptr)), (std::vector<Row> { { 1, "No MIDI inputs", false, false } }));
+    EXPECT_EQ (rowsOf (e.createAudioDeviceMenu (nullptr)),
+               (std::vector<Row> { { 1, "Audio device is managed by the host", false, false } }));
+    EXPECT_EQ (e.getMidiInButton().getButtonText(), juce::String ("MIDI in"));
+    EXPECT_EQ (e.getAudioButton().getButtonText(), juce::String ("Audio"));
+
+    const auto more = rowsOf (e.createMoreMenu ({}, {}, nullptr));
+    EXPECT_EQ (more, (std::vector<Row> { { 2, "Settings...", true, false } })); // no full screen in a host
+}
+
+TEST_F (EditorSourceMenusTest, TheMidiInputsOfTheStandaloneAreTickedToggledAndCountedOnTheButton)
+{
+    FakeAudioDevices::MidiInputs inputs;
+    inputs.devices.add ({ "Keys", "keys-1" });
+    inputs.devices.add ({ "Pads", "pads-2" });
+    useStandaloneManager();
+    auto& e = open();
+
+    struct Step { int menuId; const char* buttonText; bool keysTicked, padsTicked; };
+    const Step steps[] = {
+        { 0, "MIDI in", false, false },
+        { 101, "Pads", false, true },
+        { 100, "2 MIDI in", true, true },
+        { 101, "Keys", true, false },
+        { 100, "MIDI in", false, false },
+    };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.buttonText);
+        if (s.menuId != 0)
+            e.handleMidiInputMenuResult (s.menuId, inputs.devices, manager.get());
+
+        EXPECT_EQ (e.getMidiInButton().getButtonText(), juce::String (s.buttonText));
+        EXPECT_EQ (rowsOf (e.createMidiInputMenu (inputs.devices, manager.get())),
+                   (std::vector<Row> { { 100, "Keys", true, s.keysTicked }, { 101, "Pads", true, s.padsTicked } }));
+    }
+}
+
+TEST_F (EditorSourceMenusTest, TheAudioMenuListsTheCurrentTypesOutputsAndSwitchesTheOutputDevice)
+{
+    useStandaloneManager();
+    auto& e = open();
+    EXPECT_EQ (e.getAudioButton().getButtonText(), juce::String ("Out A"));
+
+    EXPECT_EQ (rowsOf (e.createAudioDeviceMenu (manager.get())),
+               (std::vector<Row> { { 100, "Out A", true, true }, { 101, "Out B", true, false }, { 102, "Out C", true, false } }));
+
+    e.handleAudioDeviceMenuResult (102, manager.get());
+    EXPECT_EQ (manager->getAudioDeviceSetup().outputDeviceName, juce::String ("Out C"));
+    EXPECT_EQ (e.getAudioButton().getButtonText(), juce::String ("Out C"));
+
+    e.handleAudioDeviceMenuResult (103, manager.get()); // no such device any more
+    EXPECT_EQ (manager->getAudioDeviceSetup().outputDeviceName, juce::String ("Out C"));
+}
+
+TEST_F (EditorSourceMenusTest, TheMoreMenuCarriesTheSourceControlsOnlyWhenTheHeaderHasNoRoomForThem)
+{
+    useStandaloneManager();
+    addPlugin ("Alpha");
+    auto& wide = open (1100);
+    wide.setPluginMode (1);
+    EXPECT_EQ (rowsOf (wide.createMoreMenu (wide.getPluginTypes(), {}, manager.get())),
+               (std::vector<Row> { { 2, "Settings...", true, false } }));
+
+    editor.reset();
+    auto& narrow = open (300);
+    ASSERT_EQ (narrow.getSourceMode(), 2);
+    narrow.setPluginMode (1);
+    EXPECT_EQ (rowsOf (narrow.createMoreMenu (narrow.getPluginTypes(), {}, manager.get())), (std::vector<Row> {
+        { 2, "Settings...", true, false }, separator,
+        { 20, "Internal synth", true, false }, { 21, "External plugin", true, true }, separator,
+        { 100, "Alpha", true, false }, separator, { 30, "Open plugin editor", false, false }, separator,
+        { 31, "Rescan plugins...", true, false }, { 32, "Scan all plugins (thorough)...", true, false } }));
+
+    narrow.handleMoreMenuResult (20, {}, {}, manager.get());
+    EXPECT_EQ (processor.soundSource.load(), (int) SoundSource::internalInstrument);
+
+    narrow.setSourceMode (1);
+    EXPECT_EQ (rowsOf (narrow.createMoreMenu ({}, {}, manager.get())), (std::vector<Row> {
+        { 2, "Settings...", true, false }, separator,
+        { 300, "Out A", true, true }, { 301, "Out B", true, false }, { 302, "Out C", true, false } }));
+
+    narrow.handleMoreMenuResult (301, {}, {}, manager.get());
+    EXPECT_EQ (manager->getAudioDeviceSetup().outputDeviceName, juce::String ("Out B"));
+}
+
+TEST_F (EditorSourceMenusTest, OnJacksDummyServerTheAudioMenuTicksTheOutputTheManagerOpened)
+{
+    if (! StandaloneTesting::haveTool ("jackd"))
+        GTEST_SKIP() << "jackd is not installed";
+
+    StandaloneTesting::StandaloneSession servers;
+    ASSERT_TRUE (servers.startServers());
+    ASSERT_TRUE (servers.jackPid.isNotEmpty());
+    ::setenv ("JACK_DEFAULT_SERVER", servers.jackName.toRawUTF8(), 1);
+
+    manager = std::make_unique<juce::AudioDeviceManager>();
+    manager->initialise (0, 2, nullptr, false, {}, nullptr);
+    manager->setCurrentAudioDeviceType ("JACK", true);
+    ASSERT_NE (manager->getCurrentAudioDevice(), nullptr) << "no JACK device opened";
+    testManager = manager.get();
+    getStandaloneDeviceManager = [] { return testManager; };
+
+    const auto output = manager->getAudioDeviceSetup().outputDeviceName;
+    ASSERT_TRUE (output.isNotEmpty());
+    auto& e = open();
+    EXPECT_EQ (e.getAudioButton().getButtonText(), output);
+
+    bool ticked = false;
+    for (const auto& row : rowsOf (e.createAudioDeviceMenu (manager.get())))
+        ticked = ticked || (row.ticked && row.text == output && row.id >= 100);
+    EXPECT_TRUE (ticked);
+
+    editor.reset();
+    manager->closeAudioDevice();
+    manager.reset();
+    ::unsetenv ("JACK_DEFAULT_SERVER");
+}
+
+TEST_F (EditorSourceMenusTest, TheMoreMenuOffersFullScreenOnlyInTheStandalone)
+{
+    struct Case { juce::AudioProcessor::WrapperType type; std::vector<Row> rows; };
+    const Case cases[] = {
+        { juce::AudioProcessor::wrapperType_Standalone, { { 1, "Full screen", true, false }, { 2, "Settings...", true, false } } },
+        { juce::AudioProcessor::wrapperType_VST3, { { 2, "Settings...", true, false } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto p = ProcessorTestSupport::makeProcessor (c.type);
+        AudioPluginAudioProcessorEditor e (*p);
+        e.setSize (1100, 740);
+        EXPECT_EQ (rowsOf (e.createMoreMenu ({}, {}, nullptr)), c.rows);
+    }
+}
