@@ -17,6 +17,7 @@ PACKAGES=(
     woff2
     sox python3 python3-mido
     libebur128-dev
+    libpulse-dev pulseaudio pulseaudio-utils libasound2-plugins
 )
 
 missing=()
