@@ -294,3 +294,16 @@ TEST (AudioSourceControl, pluginNeverOpensTheInput)
     EXPECT_EQ (p->fetchAudioSourceStatus(), AudioSourceStatus::none);
     EXPECT_EQ (getLogFile().loadFileAsString(), logBefore);
 }
+
+TEST (AudioSourceControl, pluginRefusesDesktopCaptureWithItsSentence)
+{
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    p->prepareToPlay (48000.0, 512);
+
+    p->enableDesktopCapture (true);
+
+    EXPECT_EQ (lastLogLine(), "Desktop capture unavailable (not Standalone, or the OS backend reports unsupported).");
+    EXPECT_EQ (p->desktopCapture, nullptr); // never created in the plug-in
+    EXPECT_FALSE (p->captureMixer.isActive (CaptureMixer::desktopSlot));
+    EXPECT_EQ (p->fetchAudioSourceStatus(), AudioSourceStatus::none);
+}

@@ -77,6 +77,12 @@ TEST_F (PulseEndToEnd, desktopToneReachesTheTapButNotTheOutput)
 // by the input tap through JUCE's own device types.
 TEST_F (PulseAlsaInput, opensAPulseSourceThroughAlsa)
 {
+#if defined (__SANITIZE_THREAD__)
+    // The plug-in runs libpulse's threaded loop, whose locking ThreadSanitizer cannot see into;
+    // the capture mixer's own threads are checked by the mixer's tests.
+    GTEST_SKIP() << "ALSA's PulseAudio plug-in is not checked under ThreadSanitizer";
+#endif
+
     ScopedModule sine ({ "module-sine-source", "source_name=hx_sine", "rate=48000", "frequency=440" }, {}, "hx_sine");
     ASSERT_TRUE (sine.loaded());
 
