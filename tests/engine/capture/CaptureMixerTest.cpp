@@ -249,7 +249,7 @@ TEST (CaptureMixer, producerMixerAndSwitchesRunTogether)
         while (! done.load())
         {
             mixer.push (desktop, ch, 2, n, 44100.0);
-            n = n % 700 + 37;
+            n = (n + 37) % 700 + 1;
             std::this_thread::yield();
         }
     });
