@@ -2,30 +2,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 // Measures a recorded tone: its frequency from the rising zero crossings and its RMS level.
 namespace ToneChecks
 {
+    // The median period between rising zero crossings (placed between samples by linear
+    // interpolation), so that a short drop-out in a live capture does not move the answer.
     inline double frequencyByZeroCrossings (const float* samples, int n, double sampleRate)
     {
-        int first = -1, last = -1, crossings = 0;
+        std::vector<double> crossings;
 
         for (int i = 1; i < n; ++i)
         {
-            if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
-            {
-                if (first < 0)
-                    first = i;
-                last = i;
-                ++crossings;
-            }
+            const float a = samples[i - 1], b = samples[i];
+            if (a < 0.0f && b >= 0.0f)
+                crossings.push_back ((i - 1) + (double) a / ((double) a - (double) b));
         }
 
-        if (crossings < 2)
+        if (crossings.size() < 3)
             return 0.0;
 
-        return (crossings - 1) * sampleRate / (double) (last - first);
+        std::vector<double> periods;
+        for (size_t i = 1; i < crossings.size(); ++i)
+            periods.push_back (crossings[i] - crossings[i - 1]);
+
+        std::nth_element (periods.begin(), periods.begin() + (std::ptrdiff_t) (periods.size() / 2), periods.end());
+        const double median = periods[periods.size() / 2];
+        return median > 0.0 ? sampleRate / median : 0.0;
     }
 
     inline double frequencyByZeroCrossings (const std::vector<float>& samples, double sampleRate)
