@@ -254,6 +254,7 @@ TEST (CaptureMixer, producerMixerAndSwitchesRunTogether)
         }
     });
 
+    std::atomic<bool> switching { true };
     std::thread switches ([&]
     {
         for (int i = 0; i < 400 && ! done.load(); ++i)
@@ -264,17 +265,24 @@ TEST (CaptureMixer, producerMixerAndSwitchesRunTogether)
             mixer.setActive (desktop, i % 11 != 0);
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
+        mixer.setActive (desktop, true);
+        switching = false;
     });
 
+    // Mix while the switches run, then until the producer's signal has come through (however the
+    // threads happen to be scheduled), within a generous limit.
     juce::AudioBuffer<float> mix (2, 256);
     float peak = 0.0f;
-    for (int b = 0; b < 3000; ++b)
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    for (int b = 0; switching.load() || b < 3000 || (peak < 0.3f && std::chrono::steady_clock::now() < limit); ++b)
     {
         mix.clear();
         mixer.mixInto (mix, 256);
         ASSERT_TRUE (allFinite (mix));
         peak = juce::jmax (peak, mix.getMagnitude (0, 0, 256));
         ASSERT_LT (mixer.getBufferedFrames (desktop), capacity);
+        if (b % 64 == 0)
+            std::this_thread::yield();
     }
 
     done = true;
