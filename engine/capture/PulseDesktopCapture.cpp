@@ -40,7 +40,7 @@ namespace
     {
         bool found = false;
         std::string monitor;
-        pa_sample_spec spec {};
+        pa_sample_spec sampleFormat {};
         pa_channel_map map {};
     };
 
@@ -178,7 +178,7 @@ namespace
                 {
                     out.found = true;
                     out.monitor = info->monitor_source_name;
-                    out.spec = info->sample_spec;
+                    out.sampleFormat = info->sample_spec;
                     out.map = info->channel_map;
                 }
             }, &sink));
@@ -188,17 +188,17 @@ namespace
 
             // Float samples at the sink's own rate and channel count, so the server converts nothing
             // it need not and the mix resamples once.
-            pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, sink.spec.rate, sink.spec.channels };
-            if (! gotSink || ! sink.found || pa_sample_spec_valid (&spec) == 0)
+            pa_sample_spec wanted { PA_SAMPLE_FLOAT32NE, sink.sampleFormat.rate, sink.sampleFormat.channels };
+            if (! gotSink || ! sink.found || pa_sample_spec_valid (&wanted) == 0)
                 return fail (Failure::readFormat);
 
-            const bool mapFits = pa_channel_map_valid (&sink.map) != 0 && sink.map.channels == spec.channels;
-            s.stream = pa_stream_new (s.context, "Desktop capture", &spec, mapFits ? &sink.map : nullptr);
+            const bool mapFits = pa_channel_map_valid (&sink.map) != 0 && sink.map.channels == wanted.channels;
+            s.stream = pa_stream_new (s.context, "Desktop capture", &wanted, mapFits ? &sink.map : nullptr);
             if (s.stream == nullptr)
                 return fail (Failure::createStream);
 
-            rate = (double) spec.rate;
-            channels = (int) spec.channels;
+            rate = (double) wanted.rate;
+            channels = (int) wanted.channels;
             pa_stream_set_read_callback (s.stream, [] (pa_stream* stream, size_t, void* user)
             {
                 static_cast<PulseDesktopCapture*> (user)->readAvailable (stream);
@@ -209,7 +209,7 @@ namespace
             attr.tlength = (uint32_t) -1;
             attr.prebuf = (uint32_t) -1;
             attr.minreq = (uint32_t) -1;
-            attr.fragsize = (uint32_t) pa_usec_to_bytes (fragmentUs, &spec);
+            attr.fragsize = (uint32_t) pa_usec_to_bytes (fragmentUs, &wanted);
 
             // Not moved to another source when the sink goes: the stream then ends, and is reported.
             const auto flags = (pa_stream_flags_t) (PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);

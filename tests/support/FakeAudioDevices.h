@@ -11,7 +11,7 @@
 // not touch a sound card. The test lists the devices, delivers blocks by hand and can unplug one.
 namespace FakeAudioDevices
 {
-    struct Spec
+    struct DeviceInfo
     {
         juce::String name;
         double sampleRate = 48000.0;
@@ -25,11 +25,11 @@ namespace FakeAudioDevices
     // What the test and the fake type share: the devices on offer and the one that is open.
     struct Registry
     {
-        std::vector<Spec> devices;
+        std::vector<DeviceInfo> devices;
         Device* current = nullptr;
         int opens = 0;
 
-        const Spec* find (const juce::String& name) const
+        const DeviceInfo* find (const juce::String& name) const
         {
             for (const auto& d : devices)
                 if (d.name == name)
@@ -41,8 +41,8 @@ namespace FakeAudioDevices
     class Device : public juce::AudioIODevice
     {
     public:
-        Device (const Spec& s, std::shared_ptr<Registry> r)
-            : juce::AudioIODevice (s.name, "Fake"), spec (s), registry (std::move (r))
+        Device (const DeviceInfo& s, std::shared_ptr<Registry> r)
+            : juce::AudioIODevice (s.name, "Fake"), info (s), registry (std::move (r))
         {
             registry->current = this;
         }
@@ -58,18 +58,18 @@ namespace FakeAudioDevices
         juce::StringArray getInputChannelNames() override
         {
             juce::StringArray names;
-            for (int i = 0; i < spec.numInputs; ++i)
+            for (int i = 0; i < info.numInputs; ++i)
                 names.add ("In " + juce::String (i + 1));
             return names;
         }
-        juce::Array<double> getAvailableSampleRates() override { return { spec.sampleRate }; }
+        juce::Array<double> getAvailableSampleRates() override { return { info.sampleRate }; }
         juce::Array<int> getAvailableBufferSizes() override { return { 256 }; }
         int getDefaultBufferSize() override { return 256; }
 
         juce::String open (const juce::BigInteger& inputs, const juce::BigInteger&, double, int) override
         {
-            if (spec.openError.isNotEmpty())
-                return spec.openError;
+            if (info.openError.isNotEmpty())
+                return info.openError;
 
             activeInputs = inputs;
             opened = true;
@@ -103,12 +103,12 @@ namespace FakeAudioDevices
         bool isPlaying() override { return callback != nullptr; }
         juce::String getLastError() override { return {}; }
         int getCurrentBufferSizeSamples() override { return 256; }
-        double getCurrentSampleRate() override { return spec.sampleRate; }
+        double getCurrentSampleRate() override { return info.sampleRate; }
         int getCurrentBitDepth() override { return 32; }
         juce::BigInteger getActiveOutputChannels() const override { return {}; }
         juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
         int getOutputLatencyInSamples() override { return 0; }
-        int getInputLatencyInSamples() override { return spec.inputLatency; }
+        int getInputLatencyInSamples() override { return info.inputLatency; }
 
         // One block of input, as the device's own thread would deliver it.
         void deliver (const std::vector<std::vector<float>>& channels)
@@ -128,12 +128,12 @@ namespace FakeAudioDevices
         void unplug()
         {
             auto& list = registry->devices;
-            list.erase (std::remove_if (list.begin(), list.end(), [this] (const Spec& s) { return s.name == spec.name; }),
+            list.erase (std::remove_if (list.begin(), list.end(), [this] (const DeviceInfo& s) { return s.name == info.name; }),
                         list.end());
             stop();
         }
 
-        const Spec spec;
+        const DeviceInfo info;
 
     private:
         std::shared_ptr<Registry> registry;
@@ -169,8 +169,8 @@ namespace FakeAudioDevices
 
         juce::AudioIODevice* createDevice (const juce::String&, const juce::String& inputName) override
         {
-            if (const auto* spec = registry->find (inputName))
-                return new Device (*spec, registry);
+            if (const auto* info = registry->find (inputName))
+                return new Device (*info, registry);
             return nullptr;
         }
 

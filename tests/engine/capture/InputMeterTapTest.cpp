@@ -11,7 +11,7 @@ namespace
     // A tap over fake input devices, feeding a mixer prepared at 48 kHz.
     struct TapRig
     {
-        explicit TapRig (std::vector<FakeAudioDevices::Spec> devices)
+        explicit TapRig (std::vector<FakeAudioDevices::DeviceInfo> devices)
         {
             registry->devices = std::move (devices);
             tap.addDeviceType (FakeAudioDevices::makeType (registry));
