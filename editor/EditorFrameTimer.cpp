@@ -2,6 +2,7 @@
 // passed, and in the standalone keeps the main audio device output-only and MIDI inputs enabled.
 #include "editor/PluginEditor.h"
 
+#include "editor/PermissionDialog.h"
 #include "editor/StandaloneHooks.h"
 #include "engine/PluginProcessor.h"
 #include "theory/MusicState.h"
@@ -112,6 +113,10 @@ void AudioPluginAudioProcessorEditor::timerCallback()
             }
         }
     }
+
+    // A capture source that could not start: told once, when it is fetched.
+    if (const int failure = processor.fetchAudioSourceStatus(); failure != AudioSourceStatus::none)
+        showPermissionDialog (promptDialog, *this, failure);
 
     if (canvas != nullptr)
         canvas->refreshShowingWidgets();

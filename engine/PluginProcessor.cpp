@@ -15,6 +15,13 @@ namespace
             p <<= 1;
         return p;
     }
+
+    void logInputOpenFailure (const juce::String& name)
+    {
+        juce::Logger::writeToLog ("Audio input: could not open device \""
+                                  + (name.isEmpty() ? juce::String ("<system default>") : name)
+                                  + "\" (permission denied, or device unavailable).");
+    }
 }
 
 //==============================================================================
@@ -52,7 +59,8 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
 void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const bool desktopWasRunning = desktopCapture != nullptr && desktopCapture->isRunning();
-    const bool inputWasOpen = inputTap.isDeviceOpen();
+    // An input whose device stopped (unplugged) is tried again too, so its failure is reported.
+    const bool inputWasOpen = inputTap.wasOpened();
 
     if (desktopCapture != nullptr)
     {
@@ -291,9 +299,7 @@ void AudioPluginAudioProcessor::enableAudioInput (bool on)
         return;
     }
 
-    juce::Logger::writeToLog ("Audio input: could not open device \""
-                              + (name.isEmpty() ? juce::String ("<system default>") : name)
-                              + "\" (permission denied, or device unavailable).");
+    logInputOpenFailure (name);
     reportAudioSourceFailure (AudioSourceStatus::inputFailed);
 }
 
@@ -301,9 +307,17 @@ bool AudioPluginAudioProcessor::setInputDevice (const juce::String& name)
 {
     inputDevice.set (name);
 
-    if (inputTap.isDeviceOpen())
-        return inputTap.open (name);
+    // A tap whose device has stopped still counts: choosing an input again is how the user
+    // brings back an unplugged one.
+    if (! inputTap.wasOpened())
+        return false;
 
+    if (inputTap.open (name))
+        return true;
+
+    // The user switched inputs and gets none: tell them, as a failed enable does.
+    logInputOpenFailure (name);
+    reportAudioSourceFailure (AudioSourceStatus::inputFailed);
     return false;
 }
 

@@ -21,6 +21,7 @@ PACKAGES=(
     xclip
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
     libxcomposite-dev libxdamage-dev libxext-dev
+    libpulse-dev pulseaudio pulseaudio-utils libasound2-plugins
 )
 
 missing=()

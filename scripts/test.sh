@@ -6,6 +6,12 @@ cd "$(dirname "$0")/.."
 XVFB=(xvfb-run -a -s "-screen 0 1600x1000x24")
 
 scripts/setup.sh
+
+# Everything below runs beside a PulseAudio server of its own, for the desktop-capture tests.
+if [ -z "${HARMOLUX_WITH_PULSE:-}" ]; then
+    HARMOLUX_WITH_PULSE=1 exec scripts/with-pulse.sh "$0" "$@"
+fi
+
 scripts/check-layering.sh
 scripts/build.sh
 

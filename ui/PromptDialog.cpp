@@ -83,6 +83,7 @@ void PromptDialog::show (const juce::String& titleText, const juce::String& mess
     message.setJustificationType (juce::Justification::centred);
     acceptButton.setButtonText (acceptText);
     cancelButton.setButtonText ("Cancel");
+    cancelButton.setVisible (true);
     textField.setText (initialText, false);
     textField.setVisible (true);
 
@@ -107,6 +108,8 @@ void PromptDialog::showMessage (const juce::String& titleText, const juce::Strin
     message.setJustificationType (juce::Justification::centredTop);
     acceptButton.setButtonText (acceptText);
     cancelButton.setButtonText (dismissText);
+    // A message with nothing to choose has its accept button alone.
+    cancelButton.setVisible (dismissText.isNotEmpty());
     textField.setVisible (false);
 
     bringUp();

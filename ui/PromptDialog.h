@@ -22,6 +22,7 @@ public:
 
     void show (const juce::String& titleText, const juce::String& messageText,
                const juce::String& initialText, const juce::String& acceptText);
+    // An empty dismissText shows the accept button alone.
     void showMessage (const juce::String& titleText, const juce::String& messageText,
                       const juce::String& acceptText, const juce::String& dismissText);
 

@@ -19,5 +19,5 @@ public:
     virtual bool isRunning() const = 0;
 };
 
-// The platform's capture, or null where no backend exists yet.
+// The platform's capture (on Linux, PulseAudio's monitor of the default output).
 std::unique_ptr<DesktopAudioCapture> createDesktopAudioCapture();

@@ -11,9 +11,69 @@ InputMeterTap::~InputMeterTap()
     close();
 }
 
-bool InputMeterTap::open (const juce::String&)
+void InputMeterTap::addDeviceType (std::unique_ptr<juce::AudioIODeviceType> type)
 {
-    return false;
+    deviceManager.addAudioDeviceType (std::move (type));
+}
+
+bool InputMeterTap::open (const juce::String& name)
+{
+    if (isOpen.load (std::memory_order_acquire))
+    {
+        if (name == deviceName && deviceRunning.load (std::memory_order_acquire))
+            return true;
+
+        close();
+    }
+
+    // Devices come and go (an unplugged interface plugged in again): look at what is there now.
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        type->scanForDevices();
+
+    juce::String error;
+
+    if (name.isEmpty())
+    {
+        error = deviceManager.initialiseWithDefaultDevices (2, 0);
+    }
+    else
+    {
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+        setup.inputDeviceName = name;
+        setup.outputDeviceName = {};
+        setup.sampleRate = 0.0;
+        setup.bufferSize = 0;
+        setup.useDefaultInputChannels = true;
+        setup.useDefaultOutputChannels = false;
+        error = deviceManager.initialise (2, 0, nullptr, false, name, &setup);
+    }
+
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (error.isNotEmpty() || device == nullptr)
+    {
+        deviceManager.closeAudioDevice();
+        return false;
+    }
+
+    sampleRate.store (device->getCurrentSampleRate() > 0.0 ? device->getCurrentSampleRate()
+                                                            : EngineConfig::fallbackSampleRate,
+                      std::memory_order_relaxed);
+    inputLatencySamples.store (juce::jmax (0, device->getInputLatencyInSamples()), std::memory_order_relaxed);
+    openManager = &deviceManager;
+    deviceName = name;
+    mixer.resetSource (sourceSlot);
+    // Registering starts the callback (audioDeviceAboutToStart marks the device running).
+    deviceManager.addAudioCallback (this);
+    isOpen.store (true, std::memory_order_release);
+
+    if (! device->isPlaying())
+    {
+        close();
+        return false;
+    }
+
+    deviceRunning.store (true, std::memory_order_release);
+    return true;
 }
 
 void InputMeterTap::close()
@@ -26,6 +86,7 @@ void InputMeterTap::close()
     }
 
     deviceName = {};
+    deviceRunning.store (false, std::memory_order_release);
     isOpen.store (false, std::memory_order_release);
 }
 
@@ -51,6 +112,12 @@ void InputMeterTap::audioDeviceAboutToStart (juce::AudioIODevice* device)
         sampleRate.store (device->getCurrentSampleRate(), std::memory_order_relaxed);
 
     inputLatencySamples.store (juce::jmax (0, device->getInputLatencyInSamples()), std::memory_order_relaxed);
+    deviceRunning.store (true, std::memory_order_release);
 }
 
-void InputMeterTap::audioDeviceStopped() {}
+void InputMeterTap::audioDeviceStopped()
+{
+    // Also what an unplugged device ends with: the tap no longer counts as open, so choosing the
+    // same input again opens it afresh.
+    deviceRunning.store (false, std::memory_order_release);
+}

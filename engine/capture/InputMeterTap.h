@@ -9,17 +9,30 @@
 class CaptureMixer;
 
 // The standalone's audio input (a microphone or line input), opened on a device manager of its own
-// and pushed into a capture-mixer slot. Until the device handling exists it never opens.
+// so that any input can go with any output device, and pushed into a capture-mixer slot.
 class InputMeterTap : public juce::AudioIODeviceCallback
 {
 public:
     explicit InputMeterTap (CaptureMixer& mixerToFeed, int slot = 2);
     ~InputMeterTap() override;
 
+    // Opens the named input (empty: the system's default input); true when it is open and running.
+    // Asking again for the input that is open and running succeeds at once; one that has stopped
+    // since (unplugged) is opened afresh.
     bool open (const juce::String& deviceName);
     void close();
 
-    bool isDeviceOpen() const noexcept { return isOpen.load (std::memory_order_acquire); }
+    // The device types inputs are opened from. Without any added before the first open, the tap
+    // uses JUCE's own (ALSA, JACK); tests give it a fake one.
+    void addDeviceType (std::unique_ptr<juce::AudioIODeviceType> type);
+
+    // Open and its device running (an unplugged device stops, and the tap then counts as closed).
+    bool isDeviceOpen() const noexcept
+    {
+        return isOpen.load (std::memory_order_acquire) && deviceRunning.load (std::memory_order_acquire);
+    }
+    // Opened and not closed since, whether or not its device still runs.
+    bool wasOpened() const noexcept { return isOpen.load (std::memory_order_acquire); }
     double getDeviceSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
     int getInputLatencySamples() const noexcept { return inputLatencySamples.load (std::memory_order_relaxed); }
     juce::String getDeviceName() const { return deviceName; }
@@ -41,6 +54,7 @@ private:
     std::atomic<double> sampleRate { EngineConfig::fallbackSampleRate };
     std::atomic<int> inputLatencySamples { 0 };
     std::atomic<bool> isOpen { false };
+    std::atomic<bool> deviceRunning { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputMeterTap)
 };
