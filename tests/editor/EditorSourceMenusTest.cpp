@@ -77,8 +77,8 @@ namespace
         void useStandaloneManager()
         {
             manager = std::make_unique<juce::AudioDeviceManager>();
-            manager->addAudioDeviceType (std::make_unique<FakeAudioDevices::Type>());
-            manager->setCurrentAudioDeviceType (FakeAudioDevices::Type::name, true);
+            manager->addAudioDeviceType (std::make_unique<FakeDeviceChoices::Type>());
+            manager->setCurrentAudioDeviceType (FakeDeviceChoices::Type::name, true);
             auto setup = manager->getAudioDeviceSetup();
             setup.outputDeviceName = "Out A";
             manager->setAudioDeviceSetup (setup, true);
@@ -225,7 +225,7 @@ TEST_F (EditorSourceMenusTest, TheInstrumentMenuOffersTheHardwareOutputOnceOneIs
 
 TEST_F (EditorSourceMenusTest, InThePluginBuildTheDeviceMenusAndButtonsSayTheHostDecides)
 {
-    FakeAudioDevices::MidiInputs inputs;
+    FakeDeviceChoices::MidiInputs inputs;
     inputs.devices.add ({ "Keys", "keys-1" });
     auto vst3 = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     ASSERT_EQ (getStandaloneDeviceManager, nullptr);
@@ -245,7 +245,7 @@ TEST_F (EditorSourceMenusTest, InThePluginBuildTheDeviceMenusAndButtonsSayTheHos
 
 TEST_F (EditorSourceMenusTest, TheMidiInputsOfTheStandaloneAreTickedToggledAndCountedOnTheButton)
 {
-    FakeAudioDevices::MidiInputs inputs;
+    FakeDeviceChoices::MidiInputs inputs;
     inputs.devices.add ({ "Keys", "keys-1" });
     inputs.devices.add ({ "Pads", "pads-2" });
     useStandaloneManager();

@@ -180,7 +180,7 @@ TEST (ProcessorBasics, failedAudioInputNamesTheSystemDefaultAndReportsIt)
 {
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
     // A machine without any input device, whatever this one has.
-    p->inputTap.addDeviceType (FakeAudioDevices::makeType (std::make_shared<FakeAudioDevices::Registry>()));
+    p->inputTap.addDeviceType (FakeInputDevices::makeType (std::make_shared<FakeInputDevices::Registry>()));
     EXPECT_FALSE (p->setInputDevice ("")); // stored while closed
 
     p->enableAudioInput (true);

@@ -8,7 +8,7 @@
 
 // A device type whose output devices open at once and never run a clock, for menus and buttons
 // that read a device manager's setup without a sound card.
-namespace FakeAudioDevices
+namespace FakeDeviceChoices
 {
     class Device final : public juce::AudioIODevice
     {

@@ -9,7 +9,7 @@
 
 // An audio device type of input devices that exist only in the test, for device managers that must
 // not touch a sound card. The test lists the devices, delivers blocks by hand and can unplug one.
-namespace FakeAudioDevices
+namespace FakeInputDevices
 {
     struct DeviceInfo
     {

@@ -173,10 +173,10 @@ namespace
         {
             AudioSourceControlTest::SetUp();
             registry->devices = { { "Built-in Mic", 48000.0, 256 }, { "USB Interface", 44100.0, 64 } };
-            p->inputTap.addDeviceType (FakeAudioDevices::makeType (registry));
+            p->inputTap.addDeviceType (FakeInputDevices::makeType (registry));
         }
 
-        std::shared_ptr<FakeAudioDevices::Registry> registry = std::make_shared<FakeAudioDevices::Registry>();
+        std::shared_ptr<FakeInputDevices::Registry> registry = std::make_shared<FakeInputDevices::Registry>();
     };
 
     const juce::String missingDevice = "Audio input: could not open device \"Gone\" (permission denied, or device unavailable).";
@@ -281,9 +281,9 @@ TEST_F (AudioInputControlTest, unpluggedInputComesBackWhenChosenAgain)
 TEST (AudioSourceControl, pluginNeverOpensTheInput)
 {
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-    auto registry = std::make_shared<FakeAudioDevices::Registry>();
+    auto registry = std::make_shared<FakeInputDevices::Registry>();
     registry->devices = { { "Built-in Mic" } };
-    p->inputTap.addDeviceType (FakeAudioDevices::makeType (registry));
+    p->inputTap.addDeviceType (FakeInputDevices::makeType (registry));
     p->prepareToPlay (48000.0, 512);
     const auto logBefore = getLogFile().loadFileAsString();
 

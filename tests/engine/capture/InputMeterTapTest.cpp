@@ -11,10 +11,10 @@ namespace
     // A tap over fake input devices, feeding a mixer prepared at 48 kHz.
     struct TapRig
     {
-        explicit TapRig (std::vector<FakeAudioDevices::DeviceInfo> devices)
+        explicit TapRig (std::vector<FakeInputDevices::DeviceInfo> devices)
         {
             registry->devices = std::move (devices);
-            tap.addDeviceType (FakeAudioDevices::makeType (registry));
+            tap.addDeviceType (FakeInputDevices::makeType (registry));
             mixer.prepare (48000.0, 256);
             mixer.setActive (inputSlot, true);
         }
@@ -42,7 +42,7 @@ namespace
             return mix;
         }
 
-        std::shared_ptr<FakeAudioDevices::Registry> registry = std::make_shared<FakeAudioDevices::Registry>();
+        std::shared_ptr<FakeInputDevices::Registry> registry = std::make_shared<FakeInputDevices::Registry>();
         CaptureMixer mixer;
         InputMeterTap tap { mixer, inputSlot };
     };
