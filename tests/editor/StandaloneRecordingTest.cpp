@@ -13,26 +13,6 @@ using namespace StandaloneTesting;
 
 namespace
 {
-    bool isKeyWhite (juce::Colour c)
-    {
-        return c.getRed() > 0xD0 && c.getGreen() > 0xD0 && c.getBlue() > 0xD0;
-    }
-
-    // The lowest row band whose pixels are mostly white: the bottom of the white keys.
-    int findKeyboardRow (const juce::Image& image)
-    {
-        for (int y = image.getHeight() - 60; y > image.getHeight() / 2; --y)
-        {
-            int white = 0;
-            for (int x = 0; x < image.getWidth(); x += 4)
-                if (isKeyWhite (image.getPixelAt (x, y)))
-                    ++white;
-            if (white * 4 > image.getWidth() * 3 / 4)
-                return y;
-        }
-        return -1;
-    }
-
     // Where the program's record control ends: the same code measures it here with the same
     // embedded fonts, and the bar places it 12 px from its left edge.
     int recordControlRight()
@@ -54,7 +34,7 @@ namespace
                 juce::Thread::sleep (250);
                 first = session.screenshot ("recording-start.png");
                 if (first.isValid())
-                    keyboardRow = findKeyboardRow (first);
+                    keyboardRow = findKeyboardRow (first, 60);
             }
             return keyboardRow > 0;
         }

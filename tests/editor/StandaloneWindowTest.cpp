@@ -10,26 +10,6 @@ using namespace StandaloneTesting;
 
 namespace
 {
-    bool isKeyWhite (juce::Colour c)
-    {
-        return c.getRed() > 0xD0 && c.getGreen() > 0xD0 && c.getBlue() > 0xD0;
-    }
-
-    // The lowest row band whose pixels are mostly white: the bottom of the white keys.
-    int findKeyboardRow (const juce::Image& image)
-    {
-        for (int y = image.getHeight() - 1; y > image.getHeight() / 2; --y)
-        {
-            int white = 0;
-            for (int x = 0; x < image.getWidth(); x += 4)
-                if (isKeyWhite (image.getPixelAt (x, y)))
-                    ++white;
-            if (white * 4 > image.getWidth() * 3 / 4)
-                return y;
-        }
-        return -1;
-    }
-
     bool hasHeaderMark (const juce::Image& image)
     {
         return findHeaderMarkRow (image) >= 0;

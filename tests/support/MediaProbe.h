@@ -3,6 +3,8 @@
 // Looks at video files the way a user's tools do, with FFmpeg's own command-line programs:
 // stream facts from ffprobe, the picture's brightness per frame, the decoded sound, one frame as
 // an image.
+#include "tests/support/ShellCommand.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
@@ -13,15 +15,7 @@ namespace MediaProbe
 {
     inline juce::String runCommand (const juce::String& command)
     {
-        juce::String out;
-        if (auto* pipe = ::popen (command.toRawUTF8(), "r"))
-        {
-            char buffer[1024];
-            while (std::fgets (buffer, sizeof (buffer), pipe) != nullptr)
-                out << buffer;
-            ::pclose (pipe);
-        }
-        return out;
+        return shellOutput (command);
     }
 
     inline bool haveFfmpeg()

@@ -3,6 +3,8 @@
 // Runs the built standalone program in a real window on an X server of its own, on JACK's dummy
 // backend, with a home folder of its own; shared by the tests that drive the program with xdotool
 // and look at it with screenshots.
+#include "tests/support/ShellCommand.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
@@ -12,20 +14,34 @@ namespace StandaloneTesting
 {
     inline juce::String run (const juce::String& command)
     {
-        juce::String out;
-        if (auto* pipe = ::popen (command.toRawUTF8(), "r"))
-        {
-            char buffer[512];
-            while (std::fgets (buffer, sizeof (buffer), pipe) != nullptr)
-                out << buffer;
-            ::pclose (pipe);
-        }
-        return out.trim();
+        return shellOutput (command).trim();
     }
 
     inline bool haveTool (const char* name)
     {
         return run (juce::String ("command -v ") + name).isNotEmpty();
+    }
+
+    // The face of a white key of the on-screen keyboard in a screenshot.
+    inline bool isKeyWhite (juce::Colour c)
+    {
+        return c.getRed() > 0xD0 && c.getGreen() > 0xD0 && c.getBlue() > 0xD0;
+    }
+
+    // The lowest row, at least bottomMargin above the image's bottom edge, whose pixels are
+    // mostly white: the bottom of the white keys; -1 when there is none.
+    inline int findKeyboardRow (const juce::Image& image, int bottomMargin = 1)
+    {
+        for (int y = image.getHeight() - bottomMargin; y > image.getHeight() / 2; --y)
+        {
+            int white = 0;
+            for (int x = 0; x < image.getWidth(); x += 4)
+                if (isKeyWhite (image.getPixelAt (x, y)))
+                    ++white;
+            if (white * 4 > image.getWidth() * 3 / 4)
+                return y;
+        }
+        return -1;
     }
 
     inline juce::File findStandalone()
