@@ -1,9 +1,12 @@
 #include "engine/hosting/ExternalInstrument.h"
 
+#include "engine/hosting/ScanLaneState.h"
+
 ExternalInstrument::ExternalInstrument() = default;
 
 ExternalInstrument::~ExternalInstrument()
 {
+    shutdownScanning();
     stopTimer();
     const juce::ScopedLock sl (instanceLock);
     instance.reset();
@@ -11,6 +14,7 @@ ExternalInstrument::~ExternalInstrument()
 
 void ExternalInstrument::initialise()
 {
+    initialiseScanning();
 }
 
 void ExternalInstrument::loadPlugin (const juce::PluginDescription&)
@@ -90,13 +94,4 @@ juce::AudioPluginInstance* ExternalInstrument::getPluginInstance() const
 {
     const juce::ScopedLock sl (instanceLock);
     return instance.get();
-}
-
-void ExternalInstrument::startPluginScan (int)
-{
-}
-
-juce::Array<juce::PluginDescription> ExternalInstrument::getInstrumentTypes() const
-{
-    return {};
 }

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "engine/EngineConfig.h"
+#include "engine/hosting/PluginScanRules.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
+
+class ScanLaneState;
 
 // A hosted VST3 instrument with its plug-in list. Until hosting and scanning exist nothing is
 // ever loaded, so the hosted source stays silent.
@@ -48,8 +52,17 @@ public:
 
     juce::CriticalSection& getInstanceLock() noexcept { return instanceLock; }
 
+    //==============================================================================
+    // Scanning: the list file, the scan's limits and folders (tests and benchmarks change them).
+    void saveKnownPluginList (bool completed);
+    void loadKnownPluginList();
+    static juce::File getPluginListFile();
+    void setScanOptions (const ScanOptions& options);
+    const ScanOptions& getScanOptions() const noexcept { return scanOptions; }
+    bool isScanRunning() const noexcept { return scanRunning; }
+
 private:
-    void timerCallback() override {}
+    void timerCallback() override;
 
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPlugins;
@@ -61,6 +74,24 @@ private:
     std::atomic<int> generation { 0 };
     juce::AudioBuffer<float> scratch;
     bool scanCompleted = false;
+
+    //==============================================================================
+    // Scanning (ExternalInstrumentScan.cpp).
+    void initialiseScanning();
+    void shutdownScanning();
+    void lanesTimerTick();
+    void inProcessTimerTick();
+    int laneCountForThisMachine() const;
+
+    ScanOptions scanOptions;
+    bool scanRunning = false;
+    std::atomic<int> scanTotal { 0 };
+    juce::File deadMansPedalFile;
+    double scanStartMs = 0.0, lastSaveMs = 0.0;
+    int cachedCount = 0, skippedCount = 0;
+    std::unique_ptr<ScanLaneState> laneState;
+    std::vector<ScanCandidate> inProcessCandidates;
+    int inProcessNextIndex = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalInstrument)
 };
