@@ -177,6 +177,33 @@ TEST (PluginScannerProgram, EndsWhenItsCoordinatorGoesEvenInTheMiddleOfAScan)
     EXPECT_TRUE (ScanFixtures::pumpMessagesUntil ([&] { return ScanFixtures::countLiveChildren (program) == 0; }, 20000));
 }
 
+TEST (PluginScannerProgram, ItsPipeIsOpenOnlyToTheUser)
+{
+    const auto program = ScanFixtures::scannerProgram();
+    ASSERT_TRUE (ScanFixtures::pumpMessagesUntil ([&] { return ScanFixtures::countLiveChildren (program) == 0; }, 15000));
+    const auto previous = ::umask (022);
+
+    auto scanner = launchScannerSuperprocess (program);
+    ASSERT_TRUE (send (*scanner, "VST2", harmoluxBundle));
+    ASSERT_EQ (nextResponse (*scanner, 30000).state, ScannerResponseState::gotReply);
+    EXPECT_EQ (::umask (previous), 022);   // the launch gave the program's umask back
+
+    const auto children = ScanFixtures::liveChildren (program);
+    ASSERT_EQ (children.size(), 1);
+    const auto arguments = ScanFixtures::commandLineOf (children[0]);
+    ASSERT_EQ (arguments.size(), 2);
+    ASSERT_TRUE (arguments[1].startsWith ("--zentrovapluginscan:"));
+    const auto pipe = "/tmp/" + arguments[1].fromFirstOccurrenceOf (":", false, false);
+
+    for (const auto* end : { "_in", "_out" })
+    {
+        struct stat info {};
+        ASSERT_EQ (::stat ((pipe + end).toRawUTF8(), &info), 0) << pipe << end;
+        EXPECT_TRUE (S_ISFIFO (info.st_mode));
+        EXPECT_EQ (info.st_mode & 077, 0u) << pipe << end;
+    }
+}
+
 TEST (PluginScannerProgram, ExitsAtOnceWithoutItsArgument)
 {
     for (const auto* arguments : { "", "--someotherid:p123", "--zentrovapluginscan:" })

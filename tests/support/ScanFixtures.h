@@ -43,6 +43,7 @@ namespace ScanFixtures
         ::setenv ("HARMOLUX_FIXTURE_DELAY_MS", juce::String (ms).toRawUTF8(), 1);
     }
 
+   #if JUCE_MODAL_LOOPS_PERMITTED
     // Runs the message loop until `done` holds or `timeoutMs` have passed; whether it held.
     template <typename Condition>
     bool pumpMessagesUntil (Condition&& done, int timeoutMs)
@@ -57,11 +58,13 @@ namespace ScanFixtures
         }
         return true;
     }
+   #endif
 
-    // Children of this process that run `program` and have not ended (zombies do not count).
-    inline int countLiveChildren (const juce::File& program)
+    // Process ids of the children of this process that run `program` and have not ended
+    // (zombies do not count).
+    inline juce::StringArray liveChildren (const juce::File& program)
     {
-        auto count = 0;
+        juce::StringArray pids;
         const auto self = juce::String ((int) ::getpid());
         const auto target = program.getFullPathName();
 
@@ -71,22 +74,36 @@ namespace ScanFixtures
             if (! dir.getFileName().containsOnly ("0123456789"))
                 continue;
 
-            // /proc/<pid>/stat: "pid (name) state ppid ..."; the name may hold spaces.
-            // (JUCE reads a file up to its size, which /proc gives as 0.)
+            // /proc/<pid>/stat: "pid (name) state ppid ..."; the name may hold spaces. (JUCE
+            // reads a file up to its size, which /proc gives as 0.)
             std::ifstream in (dir.getChildFile ("stat").getFullPathName().toStdString());
             std::string line;
             std::getline (in, line);
-            const auto stat = juce::String (line);
-            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+            const auto fields = juce::StringArray::fromTokens (juce::String (line).fromLastOccurrenceOf (")", false, false).trim(), " ", "");
             if (fields.size() < 2 || fields[0] == "Z" || fields[1] != self)
                 continue;
 
             char exe[4096] = {};
             const auto length = ::readlink (dir.getChildFile ("exe").getFullPathName().toRawUTF8(), exe, sizeof (exe) - 1);
             if (length > 0 && juce::String::fromUTF8 (exe, (int) length) == target)
-                ++count;
+                pids.add (dir.getFileName());
         }
 
-        return count;
+        return pids;
+    }
+
+    inline int countLiveChildren (const juce::File& program)
+    {
+        return liveChildren (program).size();
+    }
+
+    // A process's arguments (NUL-separated in /proc).
+    inline juce::StringArray commandLineOf (const juce::String& pid)
+    {
+        std::ifstream in ("/proc/" + pid.toStdString() + "/cmdline");
+        juce::StringArray arguments;
+        for (std::string argument; std::getline (in, argument, '\0');)
+            arguments.add (juce::String (argument));
+        return arguments;
     }
 }

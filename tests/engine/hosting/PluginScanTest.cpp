@@ -199,6 +199,23 @@ TEST_F (PluginScan, LanesDescribeEachFileAndBlacklistTheOneThatCrashes)
     EXPECT_EQ (blacklist(), juce::StringArray { path (aborting) });
 }
 
+TEST_F (PluginScan, ALaneGoesOnWithAFreshScannerAfterACrash)
+{
+    const auto aborting = add ("AbortingSynth");
+    const juce::File others[] = { add ("StereoSynth", "StereoSynthA"), add ("StereoSynth", "StereoSynthB"),
+                                  add ("StereoSynth", "StereoSynthC") };
+    auto o = options();
+    o.laneCount = 1;
+    makeInstrument (o);
+    scan (PluginScanMode::fast);
+
+    EXPECT_TRUE (log.contains (", 1 lanes"));
+    for (const auto& other : others)
+        EXPECT_TRUE (isListed (other)) << path (other);
+    EXPECT_EQ (blacklist(), juce::StringArray { path (aborting) });
+    EXPECT_TRUE (log.contains ("4/4 processed, 1 failed"));
+}
+
 TEST_F (PluginScan, SlowFileIsLoggedAndAddedWhileOneOverTheLimitFails)
 {
     const auto slow = add ("SlowSynth");

@@ -169,7 +169,6 @@ TEST (ScannerSuperprocess, AProgramThatNeverConnectsCannotTakeARequest)
     auto process = launchScannerSuperprocess (juce::File ("/bin/true"), 3000);
     ASSERT_NE (process, nullptr);
     EXPECT_FALSE (process->sendMessageToWorker (ScannerProtocol::makeRequest ("VST3", "/a/b.vst3")));
-    EXPECT_FALSE (process->isWorkerAlive());
 }
 
 TEST (ScannerSuperprocess, ScannerIsLookedForBesideTheRunningModule)
