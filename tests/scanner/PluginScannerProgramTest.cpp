@@ -142,6 +142,13 @@ TEST (PluginScannerProgram, KeepsItsConnectionWhileARequestWaitsBehindALongScan)
     ASSERT_EQ (second.state, ScannerResponseState::gotReply);
     EXPECT_EQ (typesIn (first, slow).size(), 1);
     EXPECT_EQ (typesIn (second, stereo).size(), 1);
+
+    // And it is still connected for the next file.
+    juce::Thread::sleep (1000);
+    ASSERT_TRUE (send (*scanner, "VST3", stereo));
+    const auto third = nextResponse (*scanner, 20000);
+    ASSERT_EQ (third.state, ScannerResponseState::gotReply);
+    EXPECT_EQ (typesIn (third, stereo).size(), 1);
 }
 
 TEST (PluginScannerProgram, APlugInThatCrashesShowsAsALostConnection)
