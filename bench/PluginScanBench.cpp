@@ -15,10 +15,11 @@ namespace
 {
     constexpr int copies = 24;
 
-    std::map<int, double>& bestSeconds()
+    // Mean seconds of a run by lane count, as the table reports them.
+    std::map<int, double>& meanSeconds()
     {
-        static std::map<int, double> best;
-        return best;
+        static std::map<int, double> means;
+        return means;
     }
 
     void BM_FastScanOfStereoCopies (benchmark::State& state)
@@ -33,6 +34,9 @@ namespace
         options.laneCount = lanes;
         const juce::FileSearchPath where (folder.getFile().getFullPathName());
         const auto pedal = folder.getFile().getChildFile ("deadMansPedal.txt");
+
+        auto sum = 0.0;
+        auto runs = 0;
 
         for (auto _ : state)
         {
@@ -56,17 +60,18 @@ namespace
                 return;
             }
 
-            auto& best = bestSeconds()[lanes];
-            best = best > 0.0 ? juce::jmin (best, seconds) : seconds;
+            sum += seconds;
+            ++runs;
         }
 
-        const auto& best = bestSeconds();
-        if (best.count (1) != 0 && best.count (6) != 0)
+        auto& means = meanSeconds();
+        means[lanes] = sum / juce::jmax (1, runs);
+        if (means.count (1) != 0 && means.count (6) != 0)
         {
-            const auto speedUp = best.at (1) / best.at (6);
+            const auto speedUp = means.at (1) / means.at (6);
             state.counters["speed_up"] = speedUp;
-            std::printf ("Fast scan of %d plug-ins: 1 lane %.2f s, 6 lanes %.2f s, speed-up %.1fx (target 4x)\n",
-                         copies, best.at (1), best.at (6), speedUp);
+            std::printf ("Fast scan of %d plug-ins: 1 lane %.3f s, 6 lanes %.3f s, speed-up %.1fx (target 4x)\n",
+                         copies, means.at (1), means.at (6), speedUp);
         }
     }
 }
