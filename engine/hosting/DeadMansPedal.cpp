@@ -1,6 +1,6 @@
 #include "engine/hosting/DeadMansPedal.h"
 
-#include "engine/EngineConfig.h"
+#include "engine/hosting/PluginScanRules.h"
 
 namespace
 {
@@ -12,10 +12,7 @@ namespace DeadMansPedal
 {
 juce::File getFile()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                            .getChildFile (EngineConfig::productFolderName);
-    folder.createDirectory();
-    return folder.getChildFile ("deadMansPedal.txt");
+    return getScanDataFile ("deadMansPedal.txt");
 }
 
 juce::StringArray read (const juce::File& pedal)

@@ -2,7 +2,6 @@
 // there, else one file per timer tick inside the program.
 #include "engine/hosting/ExternalInstrument.h"
 
-#include "engine/EngineConfig.h"
 #include "engine/SafeXmlReader.h"
 #include "engine/hosting/DeadMansPedal.h"
 #include "engine/hosting/ScanLaneState.h"
@@ -68,10 +67,7 @@ void ExternalInstrument::setScanOptions (const ScanOptions& options)
 
 juce::File ExternalInstrument::getPluginListFile()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                            .getChildFile (EngineConfig::productFolderName);
-    folder.createDirectory();
-    return folder.getChildFile ("pluginList.xml");
+    return getScanDataFile ("pluginList.xml");
 }
 
 void ExternalInstrument::loadKnownPluginList()

@@ -1,6 +1,15 @@
 #include "engine/hosting/PluginScanRules.h"
 
+#include "engine/EngineConfig.h"
 #include "engine/hosting/ScannerProtocol.h"
+
+juce::File getScanDataFile (const juce::String& name)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                            .getChildFile (EngineConfig::productFolderName);
+    folder.createDirectory();
+    return folder.getChildFile (name);
+}
 
 int laneCountForCores (int physicalCores) noexcept
 {

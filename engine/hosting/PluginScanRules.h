@@ -37,6 +37,10 @@ struct ScanOptions
     juce::File scannerProgram;         // none: the one beside the running module
 };
 
+// A file of the plug-in list or its crash guards, in the Harmolux folder of the user's
+// application-data folder (made if need be).
+juce::File getScanDataFile (const juce::String& name);
+
 // Lanes for a machine: the physical cores less two, at least 2 and at most 6.
 int laneCountForCores (int physicalCores) noexcept;
 
