@@ -12,8 +12,9 @@
 
 class ScanLaneState;
 
-// A hosted VST3 instrument with its plug-in list. Until hosting and scanning exist nothing is
-// ever loaded, so the hosted source stays silent.
+// A hosted VST3 instrument with its plug-in list. Until hosting exists nothing is ever loaded, so
+// the hosted source stays silent; the list and the scans that fill it are in
+// ExternalInstrumentScan.cpp.
 class ExternalInstrument : private juce::Timer
 {
 public:
