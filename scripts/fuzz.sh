@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in build-fuzz and runs each over its seed corpus.
 # Arguments go to libFuzzer (default: -runs=2000, a smoke test); FUZZ_TARGETS picks targets
-# (state prefs layout sfz appcast marker). New inputs found go to build-fuzz/corpus/<target>, never into fuzz/corpus/.
+# (state prefs layout sfz appcast marker scanreply pluginlist). New inputs found go to build-fuzz/corpus/<target>, never into fuzz/corpus/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,11 +10,11 @@ if ! command -v clang++ >/dev/null 2>&1; then
     exit 0
 fi
 
-TARGETS=(${FUZZ_TARGETS:-state prefs layout sfz appcast marker})
+TARGETS=(${FUZZ_TARGETS:-state prefs layout sfz appcast marker scanreply pluginlist})
 ARGS=("$@")
 [ ${#ARGS[@]} -gt 0 ] || ARGS=(-runs=2000)
 
-declare -A BINARY=([state]=StateFuzzer [prefs]=PrefsFuzzer [layout]=LayoutFuzzer [sfz]=SfzFuzzer [appcast]=AppcastFuzzer [marker]=LoadingMarkerFuzzer)
+declare -A BINARY=([state]=StateFuzzer [prefs]=PrefsFuzzer [layout]=LayoutFuzzer [sfz]=SfzFuzzer [appcast]=AppcastFuzzer [marker]=LoadingMarkerFuzzer [scanreply]=ScanReplyFuzzer [pluginlist]=PluginListFuzzer)
 binaries=()
 for t in "${TARGETS[@]}"; do binaries+=("${BINARY[$t]}"); done
 

@@ -3,6 +3,20 @@
 
 #include "tests/support/TemporaryHome.h"
 
+#if defined (__SANITIZE_ADDRESS__)
+// Scanner programs are started with fork(), and JUCE allocates in the child before exec. This
+// AddressSanitizer does not hold its store of allocation stacks across fork, so a child that has
+// to add a new stack could spin for ever on a lock that another thread held at that moment. Kept
+// to the allocating call and its caller, the child's stack is one that the store holds already
+// (found without the lock). Faults are still caught where they happen; ASAN_OPTIONS=
+// malloc_context_size=30 brings whole allocation stacks back when a report needs them.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options()
+{
+    return "malloc_context_size=2";
+}
+#endif
+
 int main (int argc, char** argv)
 {
     // Every test process gets a home of its own, so that tests never see each other's files.

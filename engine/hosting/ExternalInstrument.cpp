@@ -1,6 +1,7 @@
 #include "engine/hosting/ExternalInstrument.h"
 
 #include "engine/hosting/LoadingMarker.h"
+#include "engine/hosting/ScanLaneState.h"
 
 namespace
 {
@@ -34,6 +35,7 @@ ExternalInstrument::ExternalInstrument() = default;
 
 ExternalInstrument::~ExternalInstrument()
 {
+    shutdownScanning();
     stopTimer();
     unloadPlugin();
 
@@ -48,7 +50,7 @@ ExternalInstrument::~ExternalInstrument()
 void ExternalInstrument::initialise()
 {
     formatManager.addFormat (new juce::VST3PluginFormat());
-    // The plug-in list and its scanning are set up here (initialiseScanning).
+    initialiseScanning();
 }
 
 //==============================================================================
@@ -354,18 +356,4 @@ juce::AudioPluginInstance* ExternalInstrument::getPluginInstance() const
 {
     const juce::ScopedLock sl (instanceLock);
     return instance.get();
-}
-
-void ExternalInstrument::startPluginScan (int)
-{
-}
-
-juce::Array<juce::PluginDescription> ExternalInstrument::getInstrumentTypes() const
-{
-    juce::Array<juce::PluginDescription> instruments;
-    for (const auto& type : knownPlugins.getTypes())
-        if (type.isInstrument)
-            instruments.add (type);
-
-    return instruments;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineConfig.h"
+#include "engine/hosting/PluginScanRules.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,9 +10,11 @@
 #include <memory>
 #include <vector>
 
+class ScanLaneState;
+
 // A hosted VST3 instrument with its plug-in list: creates instances asynchronously, restores and
 // prepares them, renders the audio thread's blocks under a try-lock and saves the plug-in with the
-// processor state.
+// processor state. The list and the scans that fill it are in ExternalInstrumentScan.cpp.
 class ExternalInstrument : private juce::Timer
 {
 public:
@@ -58,8 +61,16 @@ public:
     // A restored element whose plug-in could not be created here; written back with the state.
     bool hasUnresolvedState() const noexcept { return unresolvedState != nullptr; }
 
+    // Scanning: the list file, the scan's limits and folders (tests and benchmarks change them).
+    void saveKnownPluginList (bool completed);
+    void loadKnownPluginList();
+    static juce::File getPluginListFile();
+    void setScanOptions (const ScanOptions& options);
+    const ScanOptions& getScanOptions() const noexcept { return scanOptions; }
+    bool isScanRunning() const noexcept { return scanRunning; }
+
 private:
-    void timerCallback() override {}
+    void timerCallback() override;
 
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPlugins;
@@ -73,6 +84,23 @@ private:
     bool scanCompleted = false;
 
     //==============================================================================
+    // Scanning (ExternalInstrumentScan.cpp).
+    void initialiseScanning();
+    void shutdownScanning();
+    void lanesTimerTick();
+    void inProcessTimerTick();
+    int laneCountForThisMachine() const;
+
+    ScanOptions scanOptions;
+    bool scanRunning = false;
+    std::atomic<int> scanTotal { 0 };
+    juce::File deadMansPedalFile;
+    double scanStartMs = 0.0, lastSaveMs = 0.0;
+    int cachedCount = 0, skippedCount = 0;
+    std::unique_ptr<ScanLaneState> laneState;
+    std::vector<ScanCandidate> inProcessCandidates;
+    int inProcessNextIndex = 0;
+
     // Hosting.
     void createInstance (const juce::PluginDescription& description, bool restoring, const juce::MemoryBlock& savedState);
     void handleCreated (std::unique_ptr<juce::AudioPluginInstance> created, const juce::String& error,

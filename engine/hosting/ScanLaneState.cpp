@@ -1,0 +1,183 @@
+#include "engine/hosting/ScanLaneState.h"
+
+#include "engine/hosting/DeadMansPedal.h"
+#include "engine/hosting/ScannerProtocol.h"
+#include "engine/hosting/ScannerSuperprocess.h"
+
+namespace
+{
+    double nowMs()
+    {
+        return juce::Time::getMillisecondCounterHiRes();
+    }
+
+    juce::String seconds (double ms)
+    {
+        return juce::String (ms / 1000.0, 1);
+    }
+}
+
+ScanLaneState::ScanLaneState (juce::KnownPluginList& knownList, const juce::File& program, const juce::File& pedal,
+                              std::vector<ScanCandidate> toScan, int lanes, const ScanOptions& scanOptions,
+                              const juce::StringArray& pedalEntries)
+    : list (knownList),
+      scannerProgram (program),
+      pedalFile (pedal),
+      candidates (std::move (toScan)),
+      total ((int) candidates.size()),
+      laneCount (juce::jmax (1, lanes)),
+      options (scanOptions),
+      inProgress (pedalEntries)
+{
+}
+
+ScanLaneState::~ScanLaneState()
+{
+    stop();
+}
+
+void ScanLaneState::start()
+{
+    for (int i = 0; i < laneCount; ++i)
+        threads.emplace_back ([this] { runLane(); });
+}
+
+void ScanLaneState::stop()
+{
+    stopRequested = true;
+    for (auto& thread : threads)
+        if (thread.joinable())
+            thread.join();
+
+    threads.clear();
+}
+
+juce::StringArray ScanLaneState::copyFailures() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return failures;
+}
+
+void ScanLaneState::updatePedal (const juce::String& file, const juce::String& newEntry)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    DeadMansPedal::removeFile (inProgress, file);
+    if (newEntry.isNotEmpty())
+        inProgress.add (newEntry);
+
+    DeadMansPedal::write (pedalFile, inProgress);
+}
+
+void ScanLaneState::runLane()
+{
+    std::unique_ptr<ScannerSuperprocess> scanner;
+    auto scannerHasServed = false;
+
+    while (! stopRequested.load())
+    {
+        const auto index = nextIndex.fetch_add (1);
+        if (index >= total)
+            break;
+
+        const auto& candidate = candidates[(size_t) index];
+        const auto& file = candidate.fileOrIdentifier;
+        updatePedal (file, DeadMansPedal::laneEntry (file));
+
+        const auto request = ScannerProtocol::makeRequest (candidate.format->getName(), file);
+        if (scanner == nullptr)
+        {
+            scanner = launchScannerSuperprocess (scannerProgram, options.connectionTimeoutMs);
+            scannerHasServed = false;
+        }
+
+        auto sent = scanner->sendMessageToWorker (request);
+        if (! sent && scannerHasServed)
+        {
+            // A scanner that served earlier files may have gone quietly since: one fresh try.
+            scanner = launchScannerSuperprocess (scannerProgram, options.connectionTimeoutMs);
+            scannerHasServed = false;
+            sent = scanner->sendMessageToWorker (request);
+        }
+
+        if (! sent)
+        {
+            updatePedal (file, {});
+            launchFailed = true;
+            ++done;
+            break;
+        }
+
+        scannerHasServed = true;
+        const auto sentAt = nowMs();
+        auto outcome = Outcome::failed;
+        juce::Array<juce::PluginDescription> types;
+        auto dropped = 0;
+
+        for (;;)
+        {
+            auto response = scanner->waitForResponse (options.replyPollMs);
+
+            if (response.state == ScannerResponseState::gotReply)
+            {
+                types = ScannerProtocol::typesForFile (response.reply.get(), file, dropped);
+                outcome = Outcome::described;
+                break;
+            }
+
+            if (stopRequested.load())
+            {
+                outcome = Outcome::abandoned;
+                break;
+            }
+
+            if (response.state == ScannerResponseState::connectionLost
+                || ! scanner->isWorkerAlive()
+                || nowMs() - sentAt >= options.fileTimeLimitMs)
+            {
+                outcome = Outcome::failed;
+                break;
+            }
+        }
+
+        const auto elapsed = nowMs() - sentAt;
+
+        if (outcome == Outcome::described)
+        {
+            for (const auto& type : types)
+                list.addType (type);
+
+            if (dropped > 0)
+                juce::Logger::writeToLog ("Scan: ignored " + juce::String (dropped)
+                                          + " plugin entries of the reply that do not describe " + file);
+
+            updatePedal (file, {});
+
+            if (elapsed > options.slowFileMs)
+                juce::Logger::writeToLog ("Scan: slow plugin (" + seconds (elapsed) + " s): " + file);
+        }
+        else if (outcome == Outcome::failed)
+        {
+            juce::Logger::writeToLog ("Scan: failed after " + seconds (elapsed) + " s (crashed or timed out): " + file);
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                failures.addIfNotAlreadyThere (file);
+            }
+            // It stays in the pedal file, now as a file that took its scanner down.
+            updatePedal (file, file);
+            scanner.reset();
+        }
+        else
+        {
+            // Given up because the scan stops: the file did nothing wrong.
+            updatePedal (file, {});
+            scanner.reset();
+        }
+
+        ++done;
+    }
+
+    scanner.reset();
+
+    if (++lanesFinished == laneCount)
+        allLanesDone = true;
+}

@@ -1,0 +1,442 @@
+// Scans of fixture plug-ins in a folder of the test's own, in lanes of scanner programs and in
+// process, with the time limits shortened.
+#include <gtest/gtest.h>
+
+#include "engine/hosting/DeadMansPedal.h"
+#include "engine/hosting/ExternalInstrument.h"
+#include "engine/hosting/PluginScanRules.h"
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/ScanFixtures.h"
+
+namespace
+{
+    class PluginScan : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ExternalInstrument::getPluginListFile().deleteFile();
+            DeadMansPedal::getFile().deleteFile();
+            ScanFixtures::setSlowFixtureDelay (1500);
+        }
+
+        void TearDown() override
+        {
+            instrument.reset();
+            ExternalInstrument::getPluginListFile().deleteFile();
+            DeadMansPedal::getFile().deleteFile();
+        }
+
+        juce::File add (const juce::String& fixture, const juce::String& asName = {})
+        {
+            const auto source = ScanFixtures::bundle (ScanFixtures::pluginFolder(), fixture);
+            return ScanFixtures::copyBundle (source, folder.getFile(), asName.isEmpty() ? fixture : asName);
+        }
+
+        ScanOptions options (bool withScanner = true)
+        {
+            ScanOptions o;
+            o.searchPath = juce::FileSearchPath (folder.getFile().getFullPathName());
+            o.scannerProgram = withScanner ? ScanFixtures::scannerProgram() : folder.getFile().getChildFile ("no-scanner");
+            o.physicalCores = 4;   // two lanes
+            o.savePeriodMs = 100;
+            o.laneTimerMs = 10;
+            o.connectionTimeoutMs = 3000;
+            return o;
+        }
+
+        ExternalInstrument& makeInstrument (const ScanOptions& o)
+        {
+            instrument = std::make_unique<ExternalInstrument>();
+            instrument->initialise();
+            instrument->setScanOptions (o);
+            instrument->onScanProgress = [this] (int done, int total) { progress.push_back ({ done, total }); };
+            instrument->onScanFinished = [this] { ++finished; };
+            return *instrument;
+        }
+
+        // Starts a scan and runs the message loop until it has finished.
+        void scan (PluginScanMode mode)
+        {
+            progress.clear();
+            finished = 0;
+            instrument->startPluginScan ((int) mode);
+            ASSERT_TRUE (ScanFixtures::pumpMessagesUntil ([this] { return finished > 0; }, 60000));
+            EXPECT_EQ (finished, 1);
+            EXPECT_FALSE (instrument->isScanRunning());
+        }
+
+        juce::StringArray blacklist() const { return instrument->getKnownPluginList().getBlacklistedFiles(); }
+
+        juce::String listedCompletedFlag() const
+        {
+            const auto xml = juce::parseXML (ExternalInstrument::getPluginListFile());
+            return xml != nullptr ? xml->getStringAttribute ("harmoluxScanCompleted") : juce::String ("(no list)");
+        }
+
+        bool isListed (const juce::File& bundle) const
+        {
+            for (const auto& t : instrument->getKnownPluginList().getTypes())
+                if (t.fileOrIdentifier == bundle.getFullPathName())
+                    return true;
+            return false;
+        }
+
+        int outputsOf (const juce::File& bundle) const
+        {
+            for (const auto& t : instrument->getKnownPluginList().getTypes())
+                if (t.fileOrIdentifier == bundle.getFullPathName())
+                    return t.numOutputChannels;
+            return -1;
+        }
+
+        juce::TemporaryFile folder { "plugins" };
+        std::unique_ptr<ExternalInstrument> instrument;
+        std::vector<std::pair<int, int>> progress;
+        int finished = 0;
+        ScopedCapturingLogger log;
+    };
+
+    juce::String path (const juce::File& f) { return f.getFullPathName(); }
+}
+
+TEST (PluginScanRules, LaneCountFollowsThePhysicalCores)
+{
+    const std::pair<int, int> cases[] = { { 8, 6 }, { 5, 3 }, { 2, 2 }, { 4, 2 }, { 6, 4 }, { 64, 6 }, { 0, 2 } };
+    for (const auto& [cores, lanes] : cases)
+        EXPECT_EQ (laneCountForCores (cores), lanes) << cores << " cores";
+}
+
+TEST (PluginScanRules, LikelyInstrumentFromModuleInformation)
+{
+    juce::TemporaryFile folder { "bundles" };
+
+    struct Case
+    {
+        const char* what;
+        const char* where;     // "Resources", "Contents" or "" for no file
+        juce::String text;
+        bool instrument;
+    };
+
+    const juce::String filler (juce::String::repeatedString ("x", (int) maxModuleInfoBytes));
+    const Case cases[] = {
+        { "no module information", "", {}, true },
+        { "an instrument category", "Resources", R"({ "Sub Categories": [ "Instrument", "Synth" ] })", true },
+        { "a synth category", "Resources", R"({ "Sub Categories": [ "Synth" ] })", true },
+        { "an effect", "Resources", R"({ "Sub Categories": [ "Fx", "Delay" ] })", false },
+        { "the word not opening a string", "Resources", R"({ "Sub Categories": [ "Fx|Instrument" ] })", false },
+        { "directly in Contents", "Contents", R"({ "Sub Categories": [ "Fx" ] })", false },
+        { "an empty file", "Resources", {}, true },
+        { "4 MiB without the words", "Resources", filler, false },
+        { "4 MiB + 1 byte", "Resources", filler + "x", true },
+    };
+
+    auto n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto bundle = folder.getFile().getChildFile ("B" + juce::String (++n) + ".vst3");
+        auto contents = bundle.getChildFile ("Contents");
+        contents.createDirectory();
+        const juce::String where (c.where);
+        if (where.isNotEmpty())
+        {
+            const auto dir = where == "Contents" ? contents : contents.getChildFile (where);
+            dir.createDirectory();
+            ASSERT_TRUE (dir.getChildFile ("moduleinfo.json").replaceWithText (c.text));
+        }
+        EXPECT_EQ (isLikelyInstrumentBundle (bundle), c.instrument);
+    }
+
+    // The Resources copy is the one read when there are two.
+    const auto both = folder.getFile().getChildFile ("Both.vst3/Contents");
+    both.getChildFile ("Resources").createDirectory();
+    both.getChildFile ("Resources/moduleinfo.json").replaceWithText (R"([ "Fx" ])");
+    both.getChildFile ("moduleinfo.json").replaceWithText (R"([ "Instrument" ])");
+    EXPECT_FALSE (isLikelyInstrumentBundle (both.getParentDirectory()));
+}
+
+TEST_F (PluginScan, LanesDescribeEachFileAndBlacklistTheOneThatCrashes)
+{
+    const auto mono = add ("MonoSynth");
+    const auto stereo = add ("StereoSynth");
+    const auto effect = add ("Effect");
+    const auto aborting = add ("AbortingSynth");
+    makeInstrument (options());
+    ASSERT_TRUE (instrument->isScannerAvailable());
+
+    scan (PluginScanMode::fast);
+
+    EXPECT_EQ (outputsOf (mono), 1);
+    EXPECT_EQ (outputsOf (stereo), 2);
+    EXPECT_TRUE (isListed (effect));
+    EXPECT_FALSE (isListed (aborting));
+    EXPECT_EQ (blacklist(), juce::StringArray { path (aborting) });
+    EXPECT_EQ (DeadMansPedal::read (DeadMansPedal::getFile()), juce::StringArray { path (aborting) });
+
+    EXPECT_TRUE (log.contains ("Scan started (fast): 4 to load, 0 cached, 0 skipped as non-instruments, 2 lanes"));
+    EXPECT_TRUE (log.contains ("s (crashed or timed out): " + path (aborting)));
+    // The two synths share their name: one instrument to offer.
+    EXPECT_TRUE (log.contains (" s: 4/4 processed, 1 failed, 1 instruments available"));
+    ASSERT_FALSE (progress.empty());
+    EXPECT_EQ (progress.back(), std::make_pair (4, 4));
+    EXPECT_EQ (listedCompletedFlag(), "1");
+    EXPECT_TRUE (instrument->isScanCompleted());
+
+    // Nothing new: the next fast scan finishes at once without a word, and the crasher stays out.
+    log.lines.clear();
+    scan (PluginScanMode::fast);
+    EXPECT_TRUE (log.lines.isEmpty()) << log.all();
+    EXPECT_TRUE (progress.empty());
+    EXPECT_EQ (blacklist(), juce::StringArray { path (aborting) });
+    EXPECT_EQ (listedCompletedFlag(), "1");
+
+    // A new program start reads the list back, completed.
+    makeInstrument (options());
+    EXPECT_TRUE (instrument->isScanCompleted());
+    EXPECT_EQ (outputsOf (mono), 1);
+    EXPECT_EQ (blacklist(), juce::StringArray { path (aborting) });
+}
+
+TEST_F (PluginScan, ALaneGoesOnWithAFreshScannerAfterACrash)
+{
+    const auto aborting = add ("AbortingSynth");
+    const juce::File others[] = { add ("StereoSynth", "StereoSynthA"), add ("StereoSynth", "StereoSynthB"),
+                                  add ("StereoSynth", "StereoSynthC") };
+    auto o = options();
+    o.laneCount = 1;
+    makeInstrument (o);
+    scan (PluginScanMode::fast);
+
+    EXPECT_TRUE (log.contains (", 1 lanes"));
+    for (const auto& other : others)
+        EXPECT_TRUE (isListed (other)) << path (other);
+    EXPECT_EQ (blacklist(), juce::StringArray { path (aborting) });
+    EXPECT_TRUE (log.contains ("4/4 processed, 1 failed"));
+}
+
+TEST_F (PluginScan, SlowFileIsLoggedAndAddedWhileOneOverTheLimitFails)
+{
+    const auto slow = add ("SlowSynth");
+    auto o = options();
+    o.slowFileMs = 300;
+    ScanFixtures::setSlowFixtureDelay (1000);
+    makeInstrument (o);
+    scan (PluginScanMode::fast);
+
+    EXPECT_TRUE (isListed (slow));
+    EXPECT_TRUE (log.contains ("Scan: slow plugin (1."));
+    EXPECT_TRUE (log.contains ("s): " + path (slow)));
+    EXPECT_TRUE (blacklist().isEmpty());
+
+    // Over the per-file limit: failed, blacklisted, named in the pedal file.
+    const auto late = add ("SlowSynth", "LateSlowSynth");
+    o.fileTimeLimitMs = 400;
+    ScanFixtures::setSlowFixtureDelay (3000);
+    instrument->setScanOptions (o);
+    scan (PluginScanMode::fast);
+
+    EXPECT_FALSE (isListed (late));
+    EXPECT_EQ (blacklist(), juce::StringArray { path (late) });
+    EXPECT_TRUE (log.contains ("Scan: failed after 0."));
+    EXPECT_EQ (DeadMansPedal::read (DeadMansPedal::getFile()), juce::StringArray { path (late) });
+}
+
+TEST_F (PluginScan, ThoroughScanSkipsUpToDateFilesAndForgetsTheBlacklist)
+{
+    const auto mono = add ("MonoSynth");
+    add ("Effect");
+    makeInstrument (options());
+    scan (PluginScanMode::fast);
+
+    const auto stereo = add ("StereoSynth");
+    instrument->getKnownPluginList().addToBlacklist ("/plugins/Forgotten.vst3");
+    DeadMansPedal::write (DeadMansPedal::getFile(), { "/plugins/Forgotten.vst3" });
+    log.lines.clear();
+    scan (PluginScanMode::thorough);
+
+    EXPECT_TRUE (log.contains ("Scan started (thorough): 1 to load, 2 cached, 0 skipped as non-instruments, 2 lanes")) << log.all();
+    EXPECT_TRUE (isListed (stereo));
+    EXPECT_TRUE (isListed (mono));
+    EXPECT_TRUE (blacklist().isEmpty());
+    EXPECT_FALSE (DeadMansPedal::getFile().exists());
+}
+
+TEST_F (PluginScan, FastScanSkipsBundlesThatSayTheyAreNoInstruments)
+{
+    const auto effect = add ("Effect");
+    const auto info = effect.getChildFile ("Contents/Resources/moduleinfo.json");
+    info.getParentDirectory().createDirectory();
+    info.replaceWithText (R"({ "Classes": [ { "Sub Categories": [ "Fx" ] } ] })");
+    const auto stereo = add ("StereoSynth");
+    makeInstrument (options());
+    scan (PluginScanMode::fast);
+
+    EXPECT_TRUE (log.contains ("Scan started (fast): 1 to load, 0 cached, 1 skipped as non-instruments, 2 lanes"));
+    EXPECT_TRUE (isListed (stereo));
+    EXPECT_FALSE (isListed (effect));
+
+    // A thorough scan looks at it anyway.
+    scan (PluginScanMode::thorough);
+    EXPECT_TRUE (isListed (effect));
+}
+
+TEST_F (PluginScan, StoppingMidScanLeavesNoInnocentFileInThePedal)
+{
+    add ("SlowSynth");
+    add ("SlowSynth", "OtherSlowSynth");
+    add ("StereoSynth");
+    ScanFixtures::setSlowFixtureDelay (4000);
+    makeInstrument (options());
+    instrument->startPluginScan ((int) PluginScanMode::fast);
+
+    // Both lanes are describing a slow file now.
+    ASSERT_TRUE (ScanFixtures::pumpMessagesUntil ([] { return DeadMansPedal::read (DeadMansPedal::getFile()).size() == 2; }, 10000));
+    instrument.reset();   // the program quits
+
+    EXPECT_TRUE (DeadMansPedal::read (DeadMansPedal::getFile()).isEmpty());
+    EXPECT_EQ (listedCompletedFlag(), "0");
+    EXPECT_FALSE (log.contains ("crashed or timed out")) << log.all();
+
+    // The next start blacklists nothing and scans them again.
+    ScanFixtures::setSlowFixtureDelay (0);
+    makeInstrument (options());
+    EXPECT_FALSE (instrument->isScanCompleted());
+    scan (PluginScanMode::fast);
+    EXPECT_TRUE (blacklist().isEmpty());
+    EXPECT_EQ (instrument->getKnownPluginList().getNumTypes(), 3);
+}
+
+TEST_F (PluginScan, AfterACrashOnlyFilesScannedInsideTheProgramAreBlacklisted)
+{
+    const auto stereo = add ("StereoSynth");
+    const auto mono = add ("MonoSynth");
+    // What a program left behind when it died: a file it was describing itself, and one that a
+    // scanner process was describing for it.
+    DeadMansPedal::write (DeadMansPedal::getFile(), { path (mono), DeadMansPedal::laneEntry (path (stereo)) });
+
+    makeInstrument (options());
+    scan (PluginScanMode::fast);
+
+    EXPECT_EQ (blacklist(), juce::StringArray { path (mono) });
+    EXPECT_TRUE (isListed (stereo));
+    EXPECT_FALSE (isListed (mono));
+    EXPECT_EQ (DeadMansPedal::read (DeadMansPedal::getFile()), juce::StringArray { path (mono) });
+}
+
+TEST_F (PluginScan, WithoutTheScannerFilesAreDescribedInProcessOnePerTick)
+{
+    const auto mono = add ("MonoSynth");
+    const auto stereo = add ("StereoSynth");
+    add ("Effect");
+    makeInstrument (options (false));
+    ASSERT_FALSE (instrument->isScannerAvailable());
+
+    scan (PluginScanMode::fast);
+
+    EXPECT_TRUE (log.contains ("Scan started (in-process fallback, no helper): 3 to load, 0 cached, 0 skipped as non-instruments"));
+    EXPECT_TRUE (log.contains (" s (in-process): 1 instruments available"));
+    EXPECT_EQ (outputsOf (mono), 1);
+    EXPECT_EQ (outputsOf (stereo), 2);
+    const std::vector<std::pair<int, int>> steps { { 1, 3 }, { 2, 3 }, { 3, 3 } };
+    EXPECT_EQ (progress, steps);
+    EXPECT_FALSE (DeadMansPedal::getFile().exists());
+    EXPECT_EQ (listedCompletedFlag(), "1");
+}
+
+TEST_F (PluginScan, AScannerThatCannotStartBlacklistsNothing)
+{
+    add ("StereoSynth");
+    add ("AbortingSynth");
+    auto o = options();
+    o.scannerProgram = juce::File ("/bin/true");
+    makeInstrument (o);
+    scan (PluginScanMode::fast);
+
+    EXPECT_TRUE (log.contains ("Scan: scanner helper failed to launch -- aborting scan without blacklisting anything."));
+    EXPECT_TRUE (blacklist().isEmpty());
+    EXPECT_TRUE (DeadMansPedal::read (DeadMansPedal::getFile()).isEmpty());
+    EXPECT_EQ (listedCompletedFlag(), "0");
+    EXPECT_FALSE (instrument->isScanCompleted());
+}
+
+TEST_F (PluginScan, InstrumentTypesOfferOneEntryPerNameTheLastAtTheFirstsPlace)
+{
+    makeInstrument (options());
+    auto& list = instrument->getKnownPluginList();
+
+    auto type = [] (const char* name, const char* file, bool isInstrument, const char* format = "VST3")
+    {
+        juce::PluginDescription d;
+        d.name = name;
+        d.fileOrIdentifier = file;
+        d.isInstrument = isInstrument;
+        d.pluginFormatName = format;
+        d.uniqueId = juce::String (file).hashCode();
+        return d;
+    };
+
+    // The list puts each new type first: added backwards, it holds them in the order written here.
+    const juce::PluginDescription inOrder[] = {
+        type ("Alpha", "/p/a1.vst3", true),
+        type ("Beta", "/p/b.vst3", true),
+        type ("Delay", "/p/d.vst3", false),
+        type ("Alpha", "/p/a2.vst3", true),
+        type ("Alpha", "/p/a3.lv2", true, "LV2"),
+    };
+    for (int i = (int) std::size (inOrder); --i >= 0;)
+        list.addType (inOrder[i]);
+    ASSERT_EQ (list.getTypes()[0].fileOrIdentifier, "/p/a1.vst3");
+
+    const auto offered = instrument->getInstrumentTypes();
+    ASSERT_EQ (offered.size(), 2);
+    EXPECT_EQ (offered[0].fileOrIdentifier, "/p/a2.vst3");   // an LV2 type does not replace it
+    EXPECT_EQ (offered[1].name, "Beta");
+}
+
+TEST_F (PluginScan, ListFileIsReadWithItsCompletedFlag)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String text;   // empty: no file
+        bool completed;
+        int types;
+    };
+
+    juce::KnownPluginList sample;
+    juce::PluginDescription d;
+    d.name = "Alpha";
+    d.fileOrIdentifier = "/p/a.vst3";
+    d.pluginFormatName = "VST3";
+    sample.addType (d);
+    auto withFlag = [&] (const char* flag)
+    {
+        auto xml = sample.createXml();
+        if (flag != nullptr)
+            xml->setAttribute ("harmoluxScanCompleted", flag);
+        return xml->toString();
+    };
+
+    const Case cases[] = {
+        { "no file", {}, false, 0 },
+        { "completed", withFlag ("1"), true, 1 },
+        { "written during a scan", withFlag ("0"), false, 1 },
+        { "written before the flag existed", withFlag (nullptr), true, 1 },
+        { "not a document", "<KNOWNPLUGINS><PLUGIN", false, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = ExternalInstrument::getPluginListFile();
+        file.deleteFile();
+        if (c.text.isNotEmpty())
+            file.replaceWithText (c.text);
+
+        makeInstrument (options());
+        EXPECT_EQ (instrument->isScanCompleted(), c.completed);
+        EXPECT_EQ (instrument->getKnownPluginList().getNumTypes(), c.types);
+    }
+}
