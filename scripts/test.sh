@@ -19,7 +19,22 @@ scripts/build.sh
 if [ "${HARMOLUX_SKIP_ASAN:-0}" != 1 ]; then
     BUILD_DIR=build-asan BUILD_TYPE=Debug BUILD_TARGETS=HarmoluxTests \
         CMAKE_ARGS="-DHARMOLUX_ASAN=ON -DHARMOLUX_BUILD_BENCH=OFF" scripts/build.sh
-    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 "${XVFB[@]}" tests/HarmoluxTests --gtest_brief=1)
+    # The tests that drive the whole program in a window with xdotool run in the CTest pass below,
+    # against the release build: a sanitizer build of the program is too slow for their timing.
+    WINDOW_TESTS="StandaloneWindow.*:StandaloneRecording.*:StandaloneShortcutsWindow.*:OptionsWindowStandalone.*"
+    asan_pass()
+    {
+        (cd build-asan && ASAN_OPTIONS=detect_leaks=1 "${XVFB[@]}" tests/HarmoluxTests --gtest_brief=1 \
+            --gtest_filter="-$WINDOW_TESTS") 2>&1 | tee build-asan/asan-pass.log
+        return "${PIPESTATUS[0]}"
+    }
+    # The leak checker's own tracer now and then crashes at exit after every test has passed
+    # ("LeakSanitizer has encountered a fatal error"): that is no finding, so the pass runs once more.
+    if ! asan_pass; then
+        grep -q "LeakSanitizer has encountered a fatal error" build-asan/asan-pass.log || exit 1
+        echo "The leak checker itself failed; running the AddressSanitizer pass once more."
+        asan_pass
+    fi
 fi
 
 # The engine's tests once more under ThreadSanitizer: a data race fails the run.

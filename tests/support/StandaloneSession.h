@@ -258,14 +258,19 @@ namespace StandaloneTesting
 
         void drag (juce::Point<int> from, juce::Point<int> to, int steps = 12) const
         {
-            xdotool ("mousemove --window " + window + " " + juce::String (from.x) + " " + juce::String (from.y) + " mousedown 1");
+            // Pauses long enough for a slow (sanitizer) build of the program to take each event
+            // on its own rather than as one jump.
+            xdotool ("mousemove --window " + window + " " + juce::String (from.x) + " " + juce::String (from.y));
+            juce::Thread::sleep (150);
+            xdotool ("mousedown 1");
+            juce::Thread::sleep (150);
             for (int i = 1; i <= steps; ++i)
             {
                 const auto p = from + (to - from) * i / steps;
-                juce::Thread::sleep (15);
+                juce::Thread::sleep (40);
                 xdotool ("mousemove --window " + window + " " + juce::String (p.x) + " " + juce::String (p.y));
             }
-            juce::Thread::sleep (50);
+            juce::Thread::sleep (250);
             xdotool ("mouseup 1");
         }
 
