@@ -40,6 +40,8 @@ void AudioPluginAudioProcessorEditor::installSourceHandlers()
     host.onPluginWillUnload = [this] { closeHostedPluginWindow(); };
     host.onScanProgress = [this] (int done, int total) { handleScanProgress (done, total); };
 
+    // The installed instruments are found by themselves once the scanner is there, until a scan
+    // has finished.
     if (host.isScannerAvailable() && ! host.isScanCompleted())
         host.startPluginScan (fastScan);
 

@@ -118,11 +118,6 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     addChildComponent (instrumentButton);
     installSourceHandlers();
 
-    // The installed instruments are found by themselves once the scanner is there, until a scan
-    // has finished.
-    if (processor.externalInstrument.isScannerAvailable() && ! processor.externalInstrument.isScanCompleted())
-        processor.externalInstrument.startPluginScan ((int) PluginScanMode::fast);
-
     setResizable (true, false);
     setSize (windowWidth, windowHeight);
     setResizeLimits (EditorLayout::minWidth, EditorLayout::minHeight,
