@@ -21,7 +21,7 @@ if [ "${HARMOLUX_SKIP_ASAN:-0}" != 1 ]; then
         CMAKE_ARGS="-DHARMOLUX_ASAN=ON -DHARMOLUX_BUILD_BENCH=OFF" scripts/build.sh
     # The tests that drive the whole program in a window with xdotool run in the CTest pass below,
     # against the release build: a sanitizer build of the program is too slow for their timing.
-    WINDOW_TESTS="StandaloneWindow.*:StandaloneRecording.*:StandaloneShortcutsWindow.*:OptionsWindowStandalone.*"
+    WINDOW_TESTS=$(head -n 1 tests/window-tests.filter)
     asan_pass()
     {
         (cd build-asan && ASAN_OPTIONS=detect_leaks=1 "${XVFB[@]}" tests/HarmoluxTests --gtest_brief=1 \

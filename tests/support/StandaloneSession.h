@@ -85,6 +85,25 @@ namespace StandaloneTesting
         return {};
     }
 
+    // Until the named JACK server takes clients (on a busy machine that can take seconds); false
+    // after 15 s. Never starts a server of its own.
+    inline bool waitForJackServer (const juce::String& name)
+    {
+        if (! haveTool ("jack_lsp"))
+        {
+            juce::Thread::sleep (500);
+            return true;
+        }
+
+        for (int attempt = 0; attempt < 150; ++attempt)
+        {
+            if (run ("JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=" + name + " jack_lsp 2>/dev/null").contains ("system:"))
+                return true;
+            juce::Thread::sleep (100);
+        }
+        return false;
+    }
+
     // JACK's dummy backend under a name of its own, for a device manager inside the test program:
     // while it runs, this process's JACK clients connect to it.
     class DummyJackServer
@@ -116,13 +135,7 @@ namespace StandaloneTesting
                        + " 2>&1 & echo $!");
             ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
 
-            for (int attempt = 0; attempt < 50; ++attempt)
-            {
-                if (! haveTool ("jack_lsp") || run ("JACK_DEFAULT_SERVER=" + name + " jack_lsp 2>/dev/null").contains ("system:"))
-                    return pid.isNotEmpty();
-                juce::Thread::sleep (100);
-            }
-            return false;
+            return pid.isNotEmpty() && waitForJackServer (name);
         }
 
         juce::String name, pid, previousServer;
@@ -183,9 +196,14 @@ namespace StandaloneTesting
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"audioSetup\">\n"
                     "    <DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"\"\n"
                     "                 audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"512\"/>\n  </VALUE>\n</PROPERTIES>\n");
-                juce::Thread::sleep (500);
+                waitForJack();
             }
             return true;
+        }
+
+        void waitForJack() const
+        {
+            waitForJackServer (jackName);
         }
 
         // Starts the program (extraEnvironment: more "NAME=value" words) and waits for its
