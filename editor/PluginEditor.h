@@ -231,8 +231,6 @@ public:
     FloatingControls* getFloatingControls() const noexcept { return floatingControls.get(); }
     IconTextButton& getFocusButton() noexcept { return focusButton; }
     IconTextButton& getFullScreenButton() noexcept { return fullScreenButton; }
-    // What Ctrl+R runs: the recording commands' toggle, once they install it; empty does nothing.
-    std::function<void()> onRecordShortcut;
 
     //==============================================================================
     // Read by tests and by the other editor parts.
