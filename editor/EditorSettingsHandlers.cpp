@@ -54,6 +54,16 @@ void AudioPluginAudioProcessorEditor::installSettingsHandlers()
     o.onUiSizeChanged = [this] (int size) { handleUiSizeChanged (size); };
     o.onCanvasGutterChanged = [this] (int px) { handleCanvasGutterChanged (px); };
 
+    // The Recording page's commands (EditorRecording.cpp); a clip from the panel opens its folder.
+    o.onRecordClicked = [this] { toggleAudioRecording(); };
+    o.onGrabClip = [this] { return grabClip(); };
+    o.onClipSaved = [this] (juce::File file) { handleClipSaved (file, true); };
+    o.onChooseRecordingsFolder = [this] { chooseRecordingsFolder(); };
+    o.onRevealRecordingsFolder = [this] { revealRecordingsFolder(); };
+    o.onRecordVideoClicked = [this] { toggleVideoRecording(); };
+    o.onChooseVideoFolder = [this] { chooseVideoFolder(); };
+    o.onRevealVideoFolder = [this] { revealVideoFolder(); };
+
     o.onCheckForUpdates = [this] { checkForUpdatesNow(); };
     o.onClose = [this] { closeOptionsWindow(); };
 
@@ -96,6 +106,14 @@ void AudioPluginAudioProcessorEditor::clearSettingsHandlers()
     o.onNoteFontChanged = nullptr;
     o.onUiSizeChanged = nullptr;
     o.onCanvasGutterChanged = nullptr;
+    o.onRecordClicked = nullptr;
+    o.onGrabClip = nullptr;
+    o.onClipSaved = nullptr;
+    o.onChooseRecordingsFolder = nullptr;
+    o.onRevealRecordingsFolder = nullptr;
+    o.onRecordVideoClicked = nullptr;
+    o.onChooseVideoFolder = nullptr;
+    o.onRevealVideoFolder = nullptr;
     o.onCheckForUpdates = nullptr;
     o.onClose = nullptr;
 }

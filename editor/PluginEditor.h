@@ -199,7 +199,7 @@ public:
     void handleVideoFolderChosen (const juce::File& result);
     void revealRecordingsFolder();
     void revealVideoFolder();
-    bool isVideoAvailable();
+    bool isVideoAvailable() const;
     bool isAnyRecordingRunning() const;
     void mirrorRecordingState();
     StatusBar& getStatusBar() noexcept { return statusBar; }

@@ -214,7 +214,7 @@ TEST_F (EditorOptionsTest, PluginAndStandaloneShowTheirOwnRows)
         editor.openOptionsWindow();
         auto& panel = editor.getOptionsPanel();
 
-        EXPECT_EQ (panel.videoAvailable, c.standalone);
+        EXPECT_EQ (panel.videoAvailable, c.standalone && isVideoCaptureSupported());
         EXPECT_EQ (panel.showHostSync, ! c.standalone);
         EXPECT_EQ (panel.metronome, &p->metronome);
         // The updater runs in the standalone only: the plug-in offers no update button.
