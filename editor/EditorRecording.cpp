@@ -30,7 +30,7 @@ void AudioPluginAudioProcessorEditor::setUpRecording()
     statusBar.onRecordFormatChosen = [this] (int format) { handleRecordFormatChosen (format); };
     statusBar.grabClip = [this] { return grabClip(); };
     statusBar.onClipSaved = [this] (juce::File file) { handleClipSaved (file, false); };
-    statusBar.onSustainToggled = [this] (bool on) { setSustainFromKeyboard (on); };
+    statusBar.onSustainToggled = [this] (bool on) { handleStatusBarSustainToggled (on); };
     statusBar.onKeyPicked = [this] (int key) { setGlobalKeyIndex (key); };
 
     statusBar.attachMetronome (&processor.metronome);

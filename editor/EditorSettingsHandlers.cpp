@@ -264,12 +264,15 @@ void AudioPluginAudioProcessorEditor::handleHardwareMidiOutChanged (const juce::
 {
     processor.hardwareMidiOut.open (identifier);
     processor.hardwareMidiOutId = identifier;
+    // The instrument button names the port while the sound goes out through it.
+    refreshInstrumentButton();
 }
 
 void AudioPluginAudioProcessorEditor::handleSustainEnabledChanged (bool on)
 {
     // The panel's own switch was the source of the change and stays as it is.
     processor.sustainEnabled.store (on);
+    statusBar.setSustainState (on);
     if (canvas != nullptr)
         canvas->repaint();
 }
@@ -277,6 +280,7 @@ void AudioPluginAudioProcessorEditor::handleSustainEnabledChanged (bool on)
 void AudioPluginAudioProcessorEditor::handleStatusBarSustainToggled (bool on)
 {
     processor.sustainEnabled.store (on);
+    statusBar.setSustainState (on);
     optionsPanel.setSustainEnabled (on);
     if (canvas != nullptr)
         canvas->repaint();
@@ -335,6 +339,7 @@ void AudioPluginAudioProcessorEditor::handleStatusBarItemChanged (int item, bool
         return;
 
     processor.statusBarItem[(size_t) item] = shown;
+    statusBar.setItemVisible (item, shown);
 }
 
 //==============================================================================

@@ -223,6 +223,22 @@ TEST_F (EditorSourceMenusTest, TheInstrumentMenuOffersTheHardwareOutputOnceOneIs
     EXPECT_EQ (e.getInstrumentButton().getButtonText(), instruments[0].name);
 }
 
+TEST_F (EditorSourceMenusTest, ChoosingAnotherMidiOutInTheOptionsMovesTheSoundAndTheButton)
+{
+    midiOutputs->plug ("Stage Piano", "port-3");
+    processor.hardwareMidiOutId = "port-9";
+    auto& e = open();
+    const auto instruments = AudioPluginAudioProcessor::listInternalInstruments();
+    e.handleInstrumentMenuResult (5, instruments);
+    ASSERT_EQ (e.getInstrumentButton().getButtonText(), juce::String ("MIDI out: Desk Synth"));
+
+    e.getOptionsPanel().onHardwareMidiOutChanged ("port-3");
+    EXPECT_EQ (midiOutputs->lastOpened, "port-3");
+    EXPECT_TRUE (processor.hardwareMidiOut.isOpen());
+    EXPECT_EQ (processor.hardwareMidiOutId, "port-3");
+    EXPECT_EQ (e.getInstrumentButton().getButtonText(), juce::String ("MIDI out: Stage Piano"));
+}
+
 TEST_F (EditorSourceMenusTest, InThePluginBuildTheDeviceMenusAndButtonsSayTheHostDecides)
 {
     FakeDeviceChoices::MidiInputs inputs;
