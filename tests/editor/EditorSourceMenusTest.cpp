@@ -383,5 +383,10 @@ TEST_F (EditorSourceMenusTest, TheMoreMenuOffersFullScreenOnlyInTheStandalone)
         AudioPluginAudioProcessorEditor e (*p);
         e.setSize (1100, 740);
         EXPECT_EQ (rowsOf (e.createMoreMenu ({}, {}, nullptr)), c.rows);
+
+        // "Settings..." opens the options window in both builds.
+        e.handleMoreMenuResult (c.rows.back().id, {}, {}, nullptr);
+        EXPECT_NE (e.getOptionsWindow(), nullptr);
+        e.closeOptionsWindow();
     }
 }
