@@ -4,7 +4,6 @@
 #include "engine/ProcessorState.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/FakeAudioDevices.h"
-#include "tests/support/FakeInputDevices.h"
 
 using namespace EditorTest;
 
@@ -79,12 +78,11 @@ namespace
 
     juce::AudioDeviceManager* fakeStandaloneManager()
     {
-        static int opens = 0;
         static std::unique_ptr<juce::AudioDeviceManager> manager;
         if (manager == nullptr)
         {
             manager = std::make_unique<juce::AudioDeviceManager>();
-            manager->addAudioDeviceType (std::make_unique<FakeAudioDeviceType> ("Fake A", opens));
+            manager->addAudioDeviceType (FakeAudioDevices::makeType (FakeAudioDevices::Registry::desktop(), "Fake A"));
             manager->initialise (0, 2, nullptr, false);
         }
         return manager.get();
@@ -422,9 +420,9 @@ TEST_F (EditorOptionsTest, SustainSwitchesInPanelAndStatusBarAgree)
 TEST_F (EditorOptionsTest, SourceRowsStartTheCaptureAndAFailedStartAsksForPermissionOnce)
 {
     auto p = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
-    auto devices = std::make_shared<FakeInputDevices::Registry>();
-    devices->devices = { { "Busy mic", 48000.0, 0, 2, "Device busy" }, { "Line in" } };
-    p->inputTap.addDeviceType (FakeInputDevices::makeType (devices));
+    auto devices = std::make_shared<FakeAudioDevices::Registry>();
+    devices->inputs = { { "Busy mic", 48000.0, 0, 2, "Device busy" }, { "Line in" } };
+    p->inputTap.addDeviceType (FakeAudioDevices::makeType (devices));
     p->prepareToPlay (sampleRate, blockSize);
     {
         AudioPluginAudioProcessorEditor editor (*p);

@@ -4,7 +4,7 @@
 #include "editor/StandaloneHooks.h"
 #include "engine/hosting/LoadingMarker.h"
 #include "tests/support/EditorTestHelpers.h"
-#include "tests/support/FakeDeviceChoices.h"
+#include "tests/support/FakeAudioDevices.h"
 #include "tests/support/FakeMidiOutputs.h"
 #include "tests/support/FakePluginFormat.h"
 #include "tests/support/ProcessorTestSupport.h"
@@ -77,8 +77,10 @@ namespace
         void useStandaloneManager()
         {
             manager = std::make_unique<juce::AudioDeviceManager>();
-            manager->addAudioDeviceType (std::make_unique<FakeDeviceChoices::Type>());
-            manager->setCurrentAudioDeviceType (FakeDeviceChoices::Type::name, true);
+            auto outputs = std::make_shared<FakeAudioDevices::Registry>();
+            outputs->outputs = { "Out A", "Out B", "Out C" };
+            manager->addAudioDeviceType (FakeAudioDevices::makeType (outputs));
+            manager->setCurrentAudioDeviceType (FakeAudioDevices::fakeTypeName, true);
             auto setup = manager->getAudioDeviceSetup();
             setup.outputDeviceName = "Out A";
             manager->setAudioDeviceSetup (setup, true);
@@ -241,7 +243,7 @@ TEST_F (EditorSourceMenusTest, ChoosingAnotherMidiOutInTheOptionsMovesTheSoundAn
 
 TEST_F (EditorSourceMenusTest, InThePluginBuildTheDeviceMenusAndButtonsSayTheHostDecides)
 {
-    FakeDeviceChoices::MidiInputs inputs;
+    FakeAudioDevices::MidiInputs inputs;
     inputs.devices.add ({ "Keys", "keys-1" });
     auto vst3 = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     ASSERT_EQ (getStandaloneDeviceManager, nullptr);
@@ -261,7 +263,7 @@ TEST_F (EditorSourceMenusTest, InThePluginBuildTheDeviceMenusAndButtonsSayTheHos
 
 TEST_F (EditorSourceMenusTest, TheMidiInputsOfTheStandaloneAreTickedToggledAndCountedOnTheButton)
 {
-    FakeDeviceChoices::MidiInputs inputs;
+    FakeAudioDevices::MidiInputs inputs;
     inputs.devices.add ({ "Keys", "keys-1" });
     inputs.devices.add ({ "Pads", "pads-2" });
     useStandaloneManager();
