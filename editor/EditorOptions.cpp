@@ -54,7 +54,7 @@ void AudioPluginAudioProcessorEditor::pushOptionsValues (OptionsPanel& panel)
     auto* deviceManager = getStandaloneDeviceManager != nullptr ? getStandaloneDeviceManager() : nullptr;
     panel.setDeviceManager (deviceManager);
 
-    panel.setVideoAvailable (isStandalone());
+    panel.setVideoAvailable (isVideoAvailable());
     panel.setVideoSettings (p.videoRes, p.videoFps, p.videoFormat, p.getVideoFolder().getFullPathName());
     panel.setVideoSizeLimit (p.videoMaxSizeMB, p.videoTargetSeconds);
     panel.setVideoRecording (p.videoRecording.load());

@@ -30,7 +30,7 @@ void AudioPluginAudioProcessorEditor::setUpRecording()
     statusBar.onRecordFormatChosen = [this] (int format) { handleRecordFormatChosen (format); };
     statusBar.grabClip = [this] { return grabClip(); };
     statusBar.onClipSaved = [this] (juce::File file) { handleClipSaved (file, false); };
-    statusBar.onSustainToggled = [this] (bool on) { setSustainFromKeyboard (on); };
+    statusBar.onSustainToggled = [this] (bool on) { handleStatusBarSustainToggled (on); };
     statusBar.onKeyPicked = [this] (int key) { setGlobalKeyIndex (key); };
 
     statusBar.attachMetronome (&processor.metronome);
@@ -48,16 +48,10 @@ void AudioPluginAudioProcessorEditor::setUpRecording()
     addChildComponent (recordOverlay);
 }
 
-bool AudioPluginAudioProcessorEditor::isVideoAvailable()
+bool AudioPluginAudioProcessorEditor::isVideoAvailable() const
 {
-    // Video takes are the standalone's, and only where the platform has a recorder.
-    if (! isStandalone())
-        return false;
-
-    if (processor.videoRecorder == nullptr)
-        processor.videoRecorder = createVideoRecorder();
-
-    return processor.videoRecorder != nullptr;
+    // The processor knows both halves: the standalone, on a display that lets a window be read.
+    return processor.isVideoCaptureAvailable();
 }
 
 bool AudioPluginAudioProcessorEditor::isAnyRecordingRunning() const
@@ -139,6 +133,7 @@ void AudioPluginAudioProcessorEditor::toggleAudioRecording()
     if (recorder.isRecording())
     {
         recorder.stop();
+        optionsPanel.setAudioRecording (recorder.isRecording());
         const auto report = recorder.getLastTakeReport();
         if (report.failed())
             recordOverlay.showToast (RecordingTexts::audioTakeFailed);
@@ -148,22 +143,24 @@ void AudioPluginAudioProcessorEditor::toggleAudioRecording()
     }
 
     recorder.start (runningSampleRate (processor));
+    optionsPanel.setAudioRecording (recorder.isRecording());
 }
 
 void AudioPluginAudioProcessorEditor::toggleVideoRecording()
 {
     if (processor.videoRecording.load())
     {
-        if (processor.videoRecorder != nullptr)
-            processor.stopVideoCapture();
-        else
-            processor.videoRecording.store (false);
-        return;
+        // The file is announced by the frame timer once the recorder has closed it.
+        processor.stopVideoCapture();
+    }
+    else
+    {
+        auto* top = getTopLevelComponent();
+        auto* peer = top != nullptr ? top->getPeer() : nullptr;
+        processor.startVideoCapture (peer != nullptr ? peer->getNativeHandle() : nullptr, getTitleBarHeight());
     }
 
-    auto* top = getTopLevelComponent();
-    auto* peer = top != nullptr ? top->getPeer() : nullptr;
-    processor.startVideoCapture (peer != nullptr ? peer->getNativeHandle() : nullptr, getTitleBarHeight());
+    optionsPanel.setVideoRecording (processor.videoRecording.load());
 }
 
 void AudioPluginAudioProcessorEditor::handleRecordFormatChosen (int format)
@@ -195,6 +192,10 @@ void AudioPluginAudioProcessorEditor::notifySavedFile (const juce::File& file, i
         return;
 
     statusBar.setSavedFile (file);
+    if (kind == SavedFileKind::video)
+        optionsPanel.setLastVideoFile (file);
+    else
+        optionsPanel.setLastClipFile (file);
 
     if (processor.copyRecordingToClipboard)
     {
@@ -233,7 +234,9 @@ void AudioPluginAudioProcessorEditor::handleRecordingsFolderChosen (const juce::
     if (result.getFullPathName().isEmpty())
         return;
 
-    processor.audioRecorder.setFolder (result);
+    auto& recorder = processor.audioRecorder;
+    recorder.setFolder (result);
+    optionsPanel.setClipSettings ((int) recorder.clipSeconds, recorder.bitDepth, recorder.getFolder().getFullPathName());
 }
 
 void AudioPluginAudioProcessorEditor::handleVideoFolderChosen (const juce::File& result)
@@ -242,6 +245,8 @@ void AudioPluginAudioProcessorEditor::handleVideoFolderChosen (const juce::File&
         return;
 
     processor.videoSaveDir = result.getFullPathName();
+    optionsPanel.setVideoSettings (processor.videoRes, processor.videoFps, processor.videoFormat,
+                                   processor.getVideoFolder().getFullPathName());
 }
 
 void AudioPluginAudioProcessorEditor::revealRecordingsFolder()
@@ -299,12 +304,22 @@ void AudioPluginAudioProcessorEditor::mirrorRecordingState()
     const auto video = processor.videoRecording.load();
     if (video != lastVideoRecording)
     {
+        optionsPanel.setVideoRecording (video);
         if (lastVideoRecording && ! video)
         {
             notifySavedFile (processor.getLastVideoFile(), SavedFileKind::video);
             if (processor.fetchVideoStoppedAtLimit())
-                recordOverlay.showToast ("Stopped at the " + juce::String (processor.videoMaxSizeMB) + " MB size limit");
+            {
+                const auto text = "Stopped at the " + juce::String (processor.videoMaxSizeMB) + " MB size limit";
+                optionsPanel.setVideoStatus (text, false);
+                recordOverlay.showToast (text);
+            }
         }
         lastVideoRecording = video;
     }
+
+    // The recorder's own sentence, once, highlighted where the take was started.
+    juce::String videoError;
+    if (processor.fetchVideoError (videoError))
+        optionsPanel.setVideoStatus (videoError, true);
 }

@@ -54,6 +54,16 @@ void AudioPluginAudioProcessorEditor::installSettingsHandlers()
     o.onUiSizeChanged = [this] (int size) { handleUiSizeChanged (size); };
     o.onCanvasGutterChanged = [this] (int px) { handleCanvasGutterChanged (px); };
 
+    // The Recording page's commands (EditorRecording.cpp); a clip from the panel opens its folder.
+    o.onRecordClicked = [this] { toggleAudioRecording(); };
+    o.onGrabClip = [this] { return grabClip(); };
+    o.onClipSaved = [this] (juce::File file) { handleClipSaved (file, true); };
+    o.onChooseRecordingsFolder = [this] { chooseRecordingsFolder(); };
+    o.onRevealRecordingsFolder = [this] { revealRecordingsFolder(); };
+    o.onRecordVideoClicked = [this] { toggleVideoRecording(); };
+    o.onChooseVideoFolder = [this] { chooseVideoFolder(); };
+    o.onRevealVideoFolder = [this] { revealVideoFolder(); };
+
     o.onCheckForUpdates = [this] { checkForUpdatesNow(); };
     o.onClose = [this] { closeOptionsWindow(); };
 
@@ -96,6 +106,14 @@ void AudioPluginAudioProcessorEditor::clearSettingsHandlers()
     o.onNoteFontChanged = nullptr;
     o.onUiSizeChanged = nullptr;
     o.onCanvasGutterChanged = nullptr;
+    o.onRecordClicked = nullptr;
+    o.onGrabClip = nullptr;
+    o.onClipSaved = nullptr;
+    o.onChooseRecordingsFolder = nullptr;
+    o.onRevealRecordingsFolder = nullptr;
+    o.onRecordVideoClicked = nullptr;
+    o.onChooseVideoFolder = nullptr;
+    o.onRevealVideoFolder = nullptr;
     o.onCheckForUpdates = nullptr;
     o.onClose = nullptr;
 }
@@ -246,12 +264,15 @@ void AudioPluginAudioProcessorEditor::handleHardwareMidiOutChanged (const juce::
 {
     processor.hardwareMidiOut.open (identifier);
     processor.hardwareMidiOutId = identifier;
+    // The instrument button names the port while the sound goes out through it.
+    refreshInstrumentButton();
 }
 
 void AudioPluginAudioProcessorEditor::handleSustainEnabledChanged (bool on)
 {
     // The panel's own switch was the source of the change and stays as it is.
     processor.sustainEnabled.store (on);
+    statusBar.setSustainState (on);
     if (canvas != nullptr)
         canvas->repaint();
 }
@@ -259,6 +280,7 @@ void AudioPluginAudioProcessorEditor::handleSustainEnabledChanged (bool on)
 void AudioPluginAudioProcessorEditor::handleStatusBarSustainToggled (bool on)
 {
     processor.sustainEnabled.store (on);
+    statusBar.setSustainState (on);
     optionsPanel.setSustainEnabled (on);
     if (canvas != nullptr)
         canvas->repaint();
@@ -317,6 +339,7 @@ void AudioPluginAudioProcessorEditor::handleStatusBarItemChanged (int item, bool
         return;
 
     processor.statusBarItem[(size_t) item] = shown;
+    statusBar.setItemVisible (item, shown);
 }
 
 //==============================================================================

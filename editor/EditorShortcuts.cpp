@@ -35,8 +35,7 @@ bool AudioPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
         if (isLetter (key, 'R'))
         {
-            if (onRecordShortcut)
-                onRecordShortcut();
+            toggleRecording();
             return true;
         }
     }

@@ -199,7 +199,7 @@ public:
     void handleVideoFolderChosen (const juce::File& result);
     void revealRecordingsFolder();
     void revealVideoFolder();
-    bool isVideoAvailable();
+    bool isVideoAvailable() const;
     bool isAnyRecordingRunning() const;
     void mirrorRecordingState();
     StatusBar& getStatusBar() noexcept { return statusBar; }
@@ -231,8 +231,6 @@ public:
     FloatingControls* getFloatingControls() const noexcept { return floatingControls.get(); }
     IconTextButton& getFocusButton() noexcept { return focusButton; }
     IconTextButton& getFullScreenButton() noexcept { return fullScreenButton; }
-    // What Ctrl+R runs: the recording commands' toggle, once they install it; empty does nothing.
-    std::function<void()> onRecordShortcut;
 
     //==============================================================================
     // Read by tests and by the other editor parts.

@@ -3,17 +3,12 @@
 #include "engine/PluginProcessor.h"
 
 #include "engine/EngineConfig.h"
-
-#include <cstdint>
+#include "engine/recording/VideoSizeBudget.h"
 
 namespace
 {
-    // The sound track of a size-limited video take, in bits per second.
-    constexpr int videoAudioBitrate = 128000;
-
-    // The user's size limit in bytes, and the share of it that a take may fill (in percent).
-    std::int64_t sizeLimitBytes (int megabytes) noexcept { return (std::int64_t) megabytes * 1000000; }
-    std::int64_t percentOf (std::int64_t bytes, int percent) noexcept { return bytes * percent / 100; }
+    // The share of the size limit (in percent) at which the recorder ends a take.
+    constexpr int stopAtPercent = 97;
 }
 
 bool AudioPluginAudioProcessor::startVideoCapture (void* nativeWindowHandle, int titleBarHeight)
@@ -44,8 +39,8 @@ bool AudioPluginAudioProcessor::startVideoCapture (void* nativeWindowHandle, int
     if (videoMaxSizeMB > 0)
     {
         settings.videoBitrate = getVideoBitrateForSizeLimit();
-        settings.audioBitrate = videoAudioBitrate;
-        settings.maxBytes = percentOf (sizeLimitBytes (videoMaxSizeMB), 97);
+        settings.audioBitrate = VideoSizeBudget::audioBitsPerSecond;
+        settings.maxBytes = VideoSizeBudget::limitBytes (videoMaxSizeMB) * stopAtPercent / 100;
     }
 
     videoStoppedAtLimit.store (false);
@@ -200,13 +195,7 @@ juce::File AudioPluginAudioProcessor::getVideoFolder() const
 
 int AudioPluginAudioProcessor::getVideoBitrateForSizeLimit() const
 {
-    if (videoMaxSizeMB <= 0)
-        return 0;
-
-    const auto budgetBytes = percentOf (sizeLimitBytes (videoMaxSizeMB), 92);
-    const std::int64_t seconds = videoTargetSeconds < 2 ? 1 : videoTargetSeconds;
-    const auto bitsPerSecond = budgetBytes * 8 / seconds - videoAudioBitrate;
-    return (int) juce::jlimit<std::int64_t> (200000, 40000000, bitsPerSecond);
+    return VideoSizeBudget::videoBitsPerSecond (videoMaxSizeMB, videoTargetSeconds);
 }
 
 bool AudioPluginAudioProcessor::isVideoCaptureAvailable() const

@@ -10,10 +10,22 @@ namespace sfz
 {
     namespace
     {
+        // JUCE's number reader keeps the exponent in an int, which a long run of exponent digits
+        // overflows; no usable value needs more than a few of them.
+        bool hasOverlongExponent (const juce::String& t)
+        {
+            const auto marker = t.indexOfAnyOf ("eE");
+            if (marker < 0)
+                return false;
+
+            const auto digits = t.substring (marker + 1).trimCharactersAtStart ("+-").trimCharactersAtStart ("0");
+            return digits.initialSectionContainingOnly ("0123456789").length() > 4;
+        }
+
         bool parseNumber (const juce::String& text, double& result)
         {
             const auto t = text.trim();
-            if (t.isEmpty() || ! t.containsOnly ("0123456789+-.eE"))
+            if (t.isEmpty() || ! t.containsOnly ("0123456789+-.eE") || hasOverlongExponent (t))
                 return false;
             const auto value = t.getDoubleValue();
             if (! std::isfinite (value))

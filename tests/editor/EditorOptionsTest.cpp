@@ -78,12 +78,11 @@ namespace
 
     juce::AudioDeviceManager* fakeStandaloneManager()
     {
-        static int opens = 0;
         static std::unique_ptr<juce::AudioDeviceManager> manager;
         if (manager == nullptr)
         {
             manager = std::make_unique<juce::AudioDeviceManager>();
-            manager->addAudioDeviceType (std::make_unique<FakeAudioDeviceType> ("Fake A", opens));
+            manager->addAudioDeviceType (FakeAudioDevices::makeType (FakeAudioDevices::Registry::desktop(), "Fake A"));
             manager->initialise (0, 2, nullptr, false);
         }
         return manager.get();
@@ -214,7 +213,7 @@ TEST_F (EditorOptionsTest, PluginAndStandaloneShowTheirOwnRows)
         editor.openOptionsWindow();
         auto& panel = editor.getOptionsPanel();
 
-        EXPECT_EQ (panel.videoAvailable, c.standalone);
+        EXPECT_EQ (panel.videoAvailable, c.standalone && isVideoCaptureSupported());
         EXPECT_EQ (panel.showHostSync, ! c.standalone);
         EXPECT_EQ (panel.metronome, &p->metronome);
         // The updater runs in the standalone only: the plug-in offers no update button.
@@ -296,7 +295,8 @@ TEST_F (EditorOptionsTest, EveryHandlerStoresItsValueAndStartsItsPersistence)
           [] (Processor& p, Editor&) { return std::all_of (p.statusBarItem.begin(), p.statusBarItem.end(), [] (bool b) { return b; }); },
           false, false, false, false },
         { "status item 2", [] (OptionsPanel& o) { o.onStatusBarItemChanged (2, false); },
-          [] (Processor& p, Editor&) { return ! p.statusBarItem[2] && p.statusBarItem[1]; }, false, false, false, false },
+          [] (Processor& p, Editor& e) { return ! p.statusBarItem[2] && p.statusBarItem[1] && ! e.getStatusBar().getSustainButton().isVisible(); },
+          false, false, false, false },
         { "UI size 5", [] (OptionsPanel& o) { o.onUiSizeChanged (5); },
           [] (Processor&, Editor& e) { return e.getUiSize() == 2 && e.getUiScale() == 1.1f; }, true, false, false, false },
         { "UI size -1", [] (OptionsPanel& o) { o.onUiSizeChanged (-1); },
@@ -399,16 +399,62 @@ TEST_F (EditorOptionsTest, SustainSwitchesInPanelAndStatusBarAgree)
 {
     AudioPluginAudioProcessorEditor editor (processor);
     auto& panel = editor.getOptionsPanel();
+    auto& sustainButton = editor.getStatusBar().getSustainButton();
 
-    // From the panel: the processor follows; the panel's switch was the source and stays.
+    // From the panel: the processor and the status bar follow; the panel's switch was the source and stays.
     panel.sustainSegments.setSelectedIndex (1, true);
     EXPECT_TRUE (processor.sustainEnabled.load());
+    EXPECT_EQ (sustainButton.getStyle(), buttonStyleAccent);
 
-    // From the status bar: the panel's switch moves with it.
-    editor.handleStatusBarSustainToggled (false);
+    // From the status bar's own button: the panel's switch moves with it.
+    sustainButton.onClick();
     EXPECT_FALSE (processor.sustainEnabled.load());
     EXPECT_EQ (panel.sustainSegments.getSelectedIndex(), 0);
+    EXPECT_NE (sustainButton.getStyle(), buttonStyleAccent);
+    sustainButton.onClick();
+    EXPECT_TRUE (processor.sustainEnabled.load());
+    EXPECT_EQ (panel.sustainSegments.getSelectedIndex(), 1);
     EXPECT_FALSE (editor.isLayoutDirty());
+}
+
+TEST_F (EditorOptionsTest, SourceRowsStartTheCaptureAndAFailedStartAsksForPermissionOnce)
+{
+    auto p = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    auto devices = std::make_shared<FakeAudioDevices::Registry>();
+    devices->inputs = { { "Busy mic", 48000.0, 0, 2, "Device busy" }, { "Line in" } };
+    p->inputTap.addDeviceType (FakeAudioDevices::makeType (devices));
+    p->prepareToPlay (sampleRate, blockSize);
+    {
+        AudioPluginAudioProcessorEditor editor (*p);
+        editor.setSize (1100, 740);
+        auto& panel = editor.getOptionsPanel();
+
+        panel.onInputDeviceChanged ("Busy mic");
+        panel.onSourceEnabledChanged (CaptureMixer::inputSlot, true);
+        EXPECT_FALSE (p->captureMixer.isActive (CaptureMixer::inputSlot));
+        EXPECT_FALSE (editor.getPromptDialog().isVisible());
+        editor.timerCallback();
+        EXPECT_TRUE (editor.getPromptDialog().isVisible());
+        editor.getPromptDialog().dismiss();
+        editor.timerCallback();
+        EXPECT_FALSE (editor.getPromptDialog().isVisible());
+
+        panel.onInputDeviceChanged ("Line in");
+        panel.onSourceEnabledChanged (CaptureMixer::inputSlot, true);
+        EXPECT_TRUE (p->captureMixer.isActive (CaptureMixer::inputSlot));
+        EXPECT_TRUE (p->inputTap.isDeviceOpen());
+        ASSERT_NE (devices->current, nullptr);
+        EXPECT_EQ (devices->current->getName(), "Line in");
+
+        panel.onSourceGainChanged (CaptureMixer::inputSlot, 0.25f);
+        EXPECT_FLOAT_EQ (p->captureMixer.getGain (CaptureMixer::inputSlot), 0.25f);
+        panel.onSourceEnabledChanged (CaptureMixer::inputSlot, false);
+        EXPECT_FALSE (p->captureMixer.isActive (CaptureMixer::inputSlot));
+        EXPECT_FALSE (p->inputTap.isDeviceOpen());
+        editor.timerCallback();
+        EXPECT_FALSE (editor.getPromptDialog().isVisible());
+    }
+    p->releaseResources();
 }
 
 TEST_F (EditorOptionsTest, AccentNeitherPresetNorSavedIsSavedWhenTheWindowOpens)

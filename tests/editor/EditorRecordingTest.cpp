@@ -233,6 +233,116 @@ TEST_F (EditorRecordingTest, frameTimerMirrorsATakeStartedElsewhere)
 }
 
 //==============================================================================
+// The options window's Recording page runs the same commands and shows what they did.
+TEST_F (EditorRecordingTest, theRecordingPageRecordsWavWhateverTheFormatAndShowsTheTake)
+{
+    auto& panel = editor->getOptionsPanel();
+    editor->handleRecordFormatChosen (RecordFormat::midi);
+
+    panel.recordButton.onClick();
+    EXPECT_TRUE (processor.audioRecorder.isRecording());
+    EXPECT_FALSE (processor.midiPerformanceRecorder.isRecording());
+    EXPECT_EQ (panel.recordButton.getButtonText(), "Stop");
+    EXPECT_EQ (panel.recordStatus.getText(), juce::String::fromUTF8 ("Recording\xe2\x80\xa6"));
+    runBlocks (4);
+
+    panel.recordButton.onClick();
+    EXPECT_FALSE (processor.audioRecorder.isRecording());
+    EXPECT_EQ (panel.recordButton.getButtonText(), "Record");
+    EXPECT_EQ (panel.recordStatus.getText(), "Idle");
+    ASSERT_EQ (filesWithExtension ("*.wav").size(), 1);
+    EXPECT_TRUE (panel.clipHint.getText().startsWith ("Saved to ")) << panel.clipHint.getText();
+    EXPECT_EQ (bar().getSavedMessage(), "Saved to " + filesWithExtension ("*.wav")[0].getFullPathName());
+
+    // Without a running device nothing starts, and the page stays idle.
+    processor.isPrepared.store (false);
+    panel.recordButton.onClick();
+    EXPECT_FALSE (processor.audioRecorder.isRecording());
+    EXPECT_EQ (panel.recordButton.getButtonText(), "Record");
+}
+
+TEST_F (EditorRecordingTest, theRecordingPagesClipIsSavedAndRevealedAndItsFoldersAreTheRecorders)
+{
+    auto& panel = editor->getOptionsPanel();
+    runBlocks (20);
+    processor.audioRecorder.clipSeconds = 0.1;
+
+    const auto clip = panel.clipButton->grabClip();
+    ASSERT_TRUE (clip.existsAsFile());
+    EXPECT_EQ (RecordingChecks::soxi ("-s", clip), "4800");
+    panel.clipButton->onSaved (clip);
+    EXPECT_EQ (bar().getSavedMessage(), "Saved to " + clip.getFullPathName());
+    EXPECT_EQ (revealed, juce::StringArray { folder.getFullPathName() });
+
+    const auto videos = folder.getChildFile ("videos");
+    processor.videoSaveDir = videos.getFullPathName();
+    panel.revealFolderButton.onClick();
+    panel.revealVideoFolderButton.onClick();
+    EXPECT_EQ (revealed, (juce::StringArray { folder.getFullPathName(), folder.getFullPathName(), videos.getFullPathName() }));
+    EXPECT_TRUE (videos.isDirectory());
+
+    // The choosers are the editor's; what they return shows on the page.
+    EXPECT_TRUE (panel.onChooseRecordingsFolder && panel.onChooseVideoFolder);
+    const auto takes = folder.getChildFile ("takes");
+    editor->handleRecordingsFolderChosen (takes);
+    EXPECT_EQ (panel.folderLabel.getText(), takes.getFullPathName());
+    EXPECT_EQ (panel.clipLengthCombo.getSelectedId(), 1);   // 0.1 s shows as the shortest length
+    editor->handleVideoFolderChosen (folder.getChildFile ("clips"));
+    EXPECT_EQ (panel.videoFolderLabel.getText(), folder.getChildFile ("clips").getFullPathName());
+}
+
+TEST_F (EditorRecordingTest, theRecordingPageFollowsVideoTakesAndShowsTheRecordersErrorOnce)
+{
+    auto& panel = editor->getOptionsPanel();
+    const auto videoFile = folder.getChildFile ("take.mp4");
+    ASSERT_TRUE (videoFile.create());
+
+    // A take running elsewhere is mirrored by the frame timer.
+    processor.videoRecording.store (true);
+    editor->timerCallback();
+    EXPECT_EQ (panel.recordVideoButton.getButtonText(), "Stop video");
+
+    // Stopped from the page; the finished file is announced on the page and in the bar.
+    panel.recordVideoButton.onClick();
+    EXPECT_FALSE (processor.videoRecording.load());
+    EXPECT_EQ (panel.recordVideoButton.getButtonText(), "Record video");
+    processor.videoRecording.store (true);
+    editor->timerCallback();
+    processor.handleVideoFinished (videoFile, true, true);
+    processor.videoMaxSizeMB = 50;
+    editor->timerCallback();
+    EXPECT_EQ (panel.recordVideoButton.getButtonText(), "Record video");
+    EXPECT_TRUE (panel.videoHint.getText().startsWith ("Saved to ")) << panel.videoHint.getText();
+    EXPECT_EQ (bar().getSavedMessage(), "Saved to " + videoFile.getFullPathName());
+    EXPECT_EQ (panel.videoStatus.getText(), "Stopped at the 50 MB size limit");
+    EXPECT_FALSE (panel.videoStatusHighlighted);
+    EXPECT_EQ (toast().getText(), "Stopped at the 50 MB size limit");
+
+    processor.handleVideoError ("The window could not be read.");
+    editor->timerCallback();
+    EXPECT_EQ (panel.videoStatus.getText(), "The window could not be read.");
+    EXPECT_TRUE (panel.videoStatusHighlighted);
+    panel.setVideoStatus ("Idle", false);
+    editor->timerCallback();
+    EXPECT_EQ (panel.videoStatus.getText(), "Idle");
+}
+
+TEST_F (EditorRecordingTest, videoIsOfferedWhereTheProcessorCanRecordItWithoutMakingARecorder)
+{
+    for (const auto type : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_Standalone })
+    {
+        auto p = ProcessorTestSupport::makeProcessor (type);
+        AudioPluginAudioProcessorEditor e (*p);
+        const auto expected = p->isVideoCaptureAvailable();
+        EXPECT_EQ (e.isVideoAvailable(), expected) << type;
+        EXPECT_EQ (p->videoRecorder, nullptr) << type;
+
+        e.pushOptionsValues (e.getOptionsPanel());
+        EXPECT_EQ (e.getOptionsPanel().videoAvailable, expected) << type;
+    }
+}
+
+//==============================================================================
 // A take on a disk that fills up, in a child process with a file size limit: the take is
 // announced as failed, never as saved.
 TEST (EditorRecordingSizeLimitChild, takePastTheLimit)

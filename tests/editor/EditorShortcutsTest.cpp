@@ -20,16 +20,22 @@ namespace
         void SetUp() override
         {
             EditorFixture::SetUp();
+            takes = juce::File::createTempFile ("shortcut-takes");
+            processor.audioRecorder.setFolder (takes);
+            processor.copyRecordingToClipboard = false;
             editor = std::make_unique<AudioPluginAudioProcessorEditor> (processor);
             editor->setSize (1100, 740);
-            editor->onRecordShortcut = [this] { ++recordToggles; };
         }
 
         void TearDown() override
         {
             editor.reset();
+            processor.audioRecorder.stop();
+            takes.deleteRecursively();
             EditorFixture::TearDown();
         }
+
+        int savedTakes() const { return takes.getNumberOfChildFiles (juce::File::findFiles, "*.wav"); }
 
         // An unsaved change to the named layout "Stage", so that Ctrl+S has something to write.
         void changeNamedLayout()
@@ -40,7 +46,7 @@ namespace
         }
 
         std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
-        int recordToggles = 0;
+        juce::File takes;
     };
 
     struct SpaceCase
@@ -94,15 +100,29 @@ TEST_F (EditorShortcutsTest, CtrlSSavesTheNamedLayoutWithAnyOtherModifier)
 
 TEST_F (EditorShortcutsTest, CtrlRRunsTheRecordingCommandOncePerPress)
 {
+    // The status bar's record toggle: one press starts a take, the next saves and announces it.
     EXPECT_TRUE (editor->keyPressed (keyOf ('r', ctrl)));
-    EXPECT_TRUE (editor->keyPressed (keyOf ('R', ctrl | shift)));
-    EXPECT_EQ (recordToggles, 2);
+    EXPECT_TRUE (processor.audioRecorder.isRecording());
+    EXPECT_EQ (editor->getStatusBar().getRecordControl().getLabel(), "Stop");
+    runBlock (processor);
 
-    // R alone is no shortcut; without a recording command the key is still taken.
-    EXPECT_FALSE (editor->keyPressed (keyOf ('r')));
-    editor->onRecordShortcut = nullptr;
+    EXPECT_TRUE (editor->keyPressed (keyOf ('R', ctrl | shift)));
+    EXPECT_FALSE (processor.audioRecorder.isRecording());
+    EXPECT_EQ (savedTakes(), 1);
+    EXPECT_TRUE (editor->getStatusBar().getSavedMessage().startsWith ("Saved to "));
+
+    // It follows the chosen format: MIDI takes start from the same key.
+    editor->handleRecordFormatChosen (RecordFormat::midi);
     EXPECT_TRUE (editor->keyPressed (keyOf ('r', ctrl)));
-    EXPECT_EQ (recordToggles, 2);
+    EXPECT_TRUE (processor.midiPerformanceRecorder.isRecording());
+    EXPECT_FALSE (processor.audioRecorder.isRecording());
+    EXPECT_TRUE (editor->keyPressed (keyOf ('r', ctrl)));
+    EXPECT_FALSE (processor.midiPerformanceRecorder.isRecording());
+
+    // R alone is no shortcut.
+    EXPECT_FALSE (editor->keyPressed (keyOf ('r')));
+    EXPECT_FALSE (processor.midiPerformanceRecorder.isRecording());
+    EXPECT_EQ (savedTakes(), 1);
 }
 
 TEST_F (EditorShortcutsTest, NoShortcutActsWhileThePromptShows)
@@ -126,7 +146,7 @@ TEST_F (EditorShortcutsTest, NoShortcutActsWhileThePromptShows)
 
     EXPECT_FALSE (getPresetFile ("Stage").existsAsFile());
     EXPECT_TRUE (editor->isLayoutDirty());
-    EXPECT_EQ (recordToggles, 0);
+    EXPECT_FALSE (processor.audioRecorder.isRecording());
     EXPECT_FALSE (processor.metronome.enabled.load());
     EXPECT_EQ (canvas.frames.size(), 2);
 

@@ -4,7 +4,7 @@
 #include "editor/StandaloneHooks.h"
 #include "engine/hosting/LoadingMarker.h"
 #include "tests/support/EditorTestHelpers.h"
-#include "tests/support/FakeDeviceChoices.h"
+#include "tests/support/FakeAudioDevices.h"
 #include "tests/support/FakeMidiOutputs.h"
 #include "tests/support/FakePluginFormat.h"
 #include "tests/support/ProcessorTestSupport.h"
@@ -77,8 +77,10 @@ namespace
         void useStandaloneManager()
         {
             manager = std::make_unique<juce::AudioDeviceManager>();
-            manager->addAudioDeviceType (std::make_unique<FakeDeviceChoices::Type>());
-            manager->setCurrentAudioDeviceType (FakeDeviceChoices::Type::name, true);
+            auto outputs = std::make_shared<FakeAudioDevices::Registry>();
+            outputs->outputs = { "Out A", "Out B", "Out C" };
+            manager->addAudioDeviceType (FakeAudioDevices::makeType (outputs));
+            manager->setCurrentAudioDeviceType (FakeAudioDevices::fakeTypeName, true);
             auto setup = manager->getAudioDeviceSetup();
             setup.outputDeviceName = "Out A";
             manager->setAudioDeviceSetup (setup, true);
@@ -223,9 +225,25 @@ TEST_F (EditorSourceMenusTest, TheInstrumentMenuOffersTheHardwareOutputOnceOneIs
     EXPECT_EQ (e.getInstrumentButton().getButtonText(), instruments[0].name);
 }
 
+TEST_F (EditorSourceMenusTest, ChoosingAnotherMidiOutInTheOptionsMovesTheSoundAndTheButton)
+{
+    midiOutputs->plug ("Stage Piano", "port-3");
+    processor.hardwareMidiOutId = "port-9";
+    auto& e = open();
+    const auto instruments = AudioPluginAudioProcessor::listInternalInstruments();
+    e.handleInstrumentMenuResult (5, instruments);
+    ASSERT_EQ (e.getInstrumentButton().getButtonText(), juce::String ("MIDI out: Desk Synth"));
+
+    e.getOptionsPanel().onHardwareMidiOutChanged ("port-3");
+    EXPECT_EQ (midiOutputs->lastOpened, "port-3");
+    EXPECT_TRUE (processor.hardwareMidiOut.isOpen());
+    EXPECT_EQ (processor.hardwareMidiOutId, "port-3");
+    EXPECT_EQ (e.getInstrumentButton().getButtonText(), juce::String ("MIDI out: Stage Piano"));
+}
+
 TEST_F (EditorSourceMenusTest, InThePluginBuildTheDeviceMenusAndButtonsSayTheHostDecides)
 {
-    FakeDeviceChoices::MidiInputs inputs;
+    FakeAudioDevices::MidiInputs inputs;
     inputs.devices.add ({ "Keys", "keys-1" });
     auto vst3 = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     ASSERT_EQ (getStandaloneDeviceManager, nullptr);
@@ -245,7 +263,7 @@ TEST_F (EditorSourceMenusTest, InThePluginBuildTheDeviceMenusAndButtonsSayTheHos
 
 TEST_F (EditorSourceMenusTest, TheMidiInputsOfTheStandaloneAreTickedToggledAndCountedOnTheButton)
 {
-    FakeDeviceChoices::MidiInputs inputs;
+    FakeAudioDevices::MidiInputs inputs;
     inputs.devices.add ({ "Keys", "keys-1" });
     inputs.devices.add ({ "Pads", "pads-2" });
     useStandaloneManager();
@@ -367,5 +385,10 @@ TEST_F (EditorSourceMenusTest, TheMoreMenuOffersFullScreenOnlyInTheStandalone)
         AudioPluginAudioProcessorEditor e (*p);
         e.setSize (1100, 740);
         EXPECT_EQ (rowsOf (e.createMoreMenu ({}, {}, nullptr)), c.rows);
+
+        // "Settings..." opens the options window in both builds.
+        e.handleMoreMenuResult (c.rows.back().id, {}, {}, nullptr);
+        EXPECT_NE (e.getOptionsWindow(), nullptr);
+        e.closeOptionsWindow();
     }
 }

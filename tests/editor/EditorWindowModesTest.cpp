@@ -221,6 +221,32 @@ TEST_F (StandaloneModesTest, FullScreenCoversTheDisplayAndGivesTheOldBoundsBack)
     EXPECT_FALSE (editor->isFullScreenShown());
 }
 
+TEST_F (StandaloneModesTest, TheMoreMenusFullScreenAndSettingsItemsDoWhatTheirButtonsDo)
+{
+    const auto before = window->getBounds();
+    const auto rows = editor->createMoreMenu ({}, {}, nullptr);
+    juce::PopupMenu::MenuItemIterator items (rows);
+    ASSERT_TRUE (items.next());
+    const auto fullScreenId = items.getItem().itemID;
+    ASSERT_TRUE (items.next());
+    const auto settingsId = items.getItem().itemID;
+    ASSERT_EQ (items.getItem().text, "Settings...");
+
+    editor->handleMoreMenuResult (fullScreenId, {}, {}, nullptr);
+    EXPECT_TRUE (isKioskMode (window.get()));
+    editor->timerCallback();
+    EXPECT_TRUE (editor->isFullScreenShown());
+    editor->handleMoreMenuResult (fullScreenId, {}, {}, nullptr);
+    EXPECT_FALSE (isKioskMode (window.get()));
+    EXPECT_EQ (window->getBounds(), before);
+
+    ASSERT_EQ (editor->getOptionsWindow(), nullptr);
+    editor->handleMoreMenuResult (settingsId, {}, {}, nullptr);
+    ASSERT_NE (editor->getOptionsWindow(), nullptr);
+    EXPECT_TRUE (editor->getOptionsWindow()->isVisible());
+    editor->closeOptionsWindow();
+}
+
 TEST_F (StandaloneModesTest, EscapeLeavesFullScreenFirstAndFocusModeWithTheNextPress)
 {
     editor->setFocusMode (true);
@@ -258,5 +284,5 @@ TEST (StandaloneModesOnOwnDisplay, TheWindowModeTestsPassWhereTheyCoverNoOtherWi
                                                                 + self.getFullPathName().quoted()
                                                                 + " --gtest_filter='StandaloneModesTest.*' 2>&1; echo \"exit $?\""));
     EXPECT_TRUE (out.endsWith ("exit 0")) << out;
-    EXPECT_TRUE (out.contains ("[  PASSED  ] 4 tests.")) << out;
+    EXPECT_TRUE (out.contains ("[  PASSED  ] 5 tests.")) << out;
 }

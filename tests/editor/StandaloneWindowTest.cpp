@@ -40,10 +40,18 @@ TEST (StandaloneWindow, ShowsHeaderAndFactoryLayoutAndLightsAClickedKey)
     ASSERT_TRUE (first.isValid());
     EXPECT_TRUE (hasHeaderMark (first));
 
-    // The program plays on the dummy JACK server: its output ports are there.
+    // The program plays on the dummy JACK server: its output ports are there. On a busy machine
+    // they may register a little after the first frames.
     if (session.jackPid.isNotEmpty() && haveTool ("jack_lsp"))
     {
-        EXPECT_TRUE (run ("JACK_DEFAULT_SERVER=" + session.jackName + " jack_lsp 2>/dev/null").contains ("Harmolux:"));
+        bool portsThere = false;
+        for (int attempt = 0; attempt < 20 && ! portsThere; ++attempt)
+        {
+            portsThere = run ("JACK_DEFAULT_SERVER=" + session.jackName + " jack_lsp 2>/dev/null").contains ("Harmolux:");
+            if (! portsThere)
+                juce::Thread::sleep (250);
+        }
+        EXPECT_TRUE (portsThere);
     }
     ASSERT_GT (keyboardRow, 0) << "no keyboard in " << artifactsFolder().getChildFile ("standalone-start.png").getFullPathName();
 

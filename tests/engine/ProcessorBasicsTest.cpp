@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/HarmoluxLog.h"
-#include "tests/support/FakeInputDevices.h"
+#include "tests/support/FakeAudioDevices.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 using namespace ProcessorTestSupport;
@@ -180,7 +180,7 @@ TEST (ProcessorBasics, failedAudioInputNamesTheSystemDefaultAndReportsIt)
 {
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
     // A machine without any input device, whatever this one has.
-    p->inputTap.addDeviceType (FakeInputDevices::makeType (std::make_shared<FakeInputDevices::Registry>()));
+    p->inputTap.addDeviceType (FakeAudioDevices::makeType (std::make_shared<FakeAudioDevices::Registry>()));
     EXPECT_FALSE (p->setInputDevice ("")); // stored while closed
 
     p->enableAudioInput (true);

@@ -533,7 +533,7 @@ TEST_F (OptionsPanelTest, DevicesPageInThePluginShowsOnlyTheMidiCard)
 
 TEST_F (OptionsPanelTest, DevicesPageListsTheManagersTypesDevicesRatesAndBuffers)
 {
-    int opens = 0;
+    auto audio = FakeAudioDevices::Registry::desktop();
     FakeMidiInputDevices midi;
     ScopedWidgetMidiInputDevices useMidi (midi);
 
@@ -542,15 +542,15 @@ TEST_F (OptionsPanelTest, DevicesPageListsTheManagersTypesDevicesRatesAndBuffers
     {
         SCOPED_TRACE (c.types);
         juce::AudioDeviceManager manager;
-        manager.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> ("Fake A", opens));
+        manager.addAudioDeviceType (FakeAudioDevices::makeType (audio, "Fake A"));
         if (c.types > 1)
-            manager.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> ("Fake B", opens));
+            manager.addAudioDeviceType (FakeAudioDevices::makeType (audio, "Fake B"));
         ASSERT_TRUE (manager.initialise (0, 2, nullptr, false).isEmpty());
         ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
 
-        const auto opensBefore = opens;
+        const auto opensBefore = audio->opens;
         panel->setDeviceManager (&manager);
-        EXPECT_EQ (opens, opensBefore) << "refreshing opened the device";
+        EXPECT_EQ (audio->opens, opensBefore) << "refreshing opened the device";
 
         EXPECT_EQ (captions(), (juce::StringArray { "Audio", "MIDI", "Meter sources" }));
         EXPECT_EQ (panel->driverCombo.isVisible(), c.driverShown);
@@ -592,11 +592,11 @@ TEST_F (OptionsPanelTest, DevicesPageListsTheManagersTypesDevicesRatesAndBuffers
 
 TEST_F (OptionsPanelTest, MidiInputListTakesOneToFourRows)
 {
-    int opens = 0;
+    auto audio = FakeAudioDevices::Registry::desktop();
     FakeMidiInputDevices midi;
     ScopedWidgetMidiInputDevices useMidi (midi);
     juce::AudioDeviceManager manager;
-    manager.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> ("Fake A", opens));
+    manager.addAudioDeviceType (FakeAudioDevices::makeType (audio, "Fake A"));
     manager.initialise (0, 2, nullptr, false);
 
     struct Case { int devices, height; };

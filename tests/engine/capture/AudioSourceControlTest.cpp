@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/HarmoluxLog.h"
-#include "tests/support/FakeInputDevices.h"
+#include "tests/support/FakeAudioDevices.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 using namespace ProcessorTestSupport;
@@ -172,11 +172,11 @@ namespace
         void SetUp() override
         {
             AudioSourceControlTest::SetUp();
-            registry->devices = { { "Built-in Mic", 48000.0, 256 }, { "USB Interface", 44100.0, 64 } };
-            p->inputTap.addDeviceType (FakeInputDevices::makeType (registry));
+            registry->inputs = { { "Built-in Mic", 48000.0, 256 }, { "USB Interface", 44100.0, 64 } };
+            p->inputTap.addDeviceType (FakeAudioDevices::makeType (registry));
         }
 
-        std::shared_ptr<FakeInputDevices::Registry> registry = std::make_shared<FakeInputDevices::Registry>();
+        std::shared_ptr<FakeAudioDevices::Registry> registry = std::make_shared<FakeAudioDevices::Registry>();
     };
 
     const juce::String missingDevice = "Audio input: could not open device \"Gone\" (permission denied, or device unavailable).";
@@ -218,7 +218,7 @@ TEST_F (AudioInputControlTest, failedInputIsLoggedWithItsNameAndTheFirstFailureW
     {
         SCOPED_TRACE (c.logged);
         if (c.device.isEmpty())
-            registry->devices.clear();
+            registry->inputs.clear();
 
         p->setInputDevice (c.device);
         p->enableAudioInput (true);
@@ -269,7 +269,7 @@ TEST_F (AudioInputControlTest, unpluggedInputComesBackWhenChosenAgain)
     EXPECT_FALSE (p->inputTap.isDeviceOpen());
     EXPECT_EQ (p->getCaptureLatencySamples(), 512); // the stopped device adds no latency
 
-    registry->devices.push_back ({ "USB Interface", 44100.0, 64 });
+    registry->inputs.push_back ({ "USB Interface", 44100.0, 64 });
     EXPECT_TRUE (p->setInputDevice ("USB Interface"));
     EXPECT_TRUE (p->inputTap.isDeviceOpen());
 
@@ -281,9 +281,9 @@ TEST_F (AudioInputControlTest, unpluggedInputComesBackWhenChosenAgain)
 TEST (AudioSourceControl, pluginNeverOpensTheInput)
 {
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-    auto registry = std::make_shared<FakeInputDevices::Registry>();
-    registry->devices = { { "Built-in Mic" } };
-    p->inputTap.addDeviceType (FakeInputDevices::makeType (registry));
+    auto registry = std::make_shared<FakeAudioDevices::Registry>();
+    registry->inputs = { { "Built-in Mic" } };
+    p->inputTap.addDeviceType (FakeAudioDevices::makeType (registry));
     p->prepareToPlay (48000.0, 512);
     const auto logBefore = getLogFile().loadFileAsString();
 

@@ -2,7 +2,7 @@
 
 #include "engine/capture/CaptureMixer.h"
 #include "engine/capture/InputMeterTap.h"
-#include "tests/support/FakeInputDevices.h"
+#include "tests/support/FakeAudioDevices.h"
 
 namespace
 {
@@ -11,10 +11,10 @@ namespace
     // A tap over fake input devices, feeding a mixer prepared at 48 kHz.
     struct TapRig
     {
-        explicit TapRig (std::vector<FakeInputDevices::DeviceInfo> devices)
+        explicit TapRig (std::vector<FakeAudioDevices::InputInfo> devices)
         {
-            registry->devices = std::move (devices);
-            tap.addDeviceType (FakeInputDevices::makeType (registry));
+            registry->inputs = std::move (devices);
+            tap.addDeviceType (FakeAudioDevices::makeType (registry));
             mixer.prepare (48000.0, 256);
             mixer.setActive (inputSlot, true);
         }
@@ -42,7 +42,7 @@ namespace
             return mix;
         }
 
-        std::shared_ptr<FakeInputDevices::Registry> registry = std::make_shared<FakeInputDevices::Registry>();
+        std::shared_ptr<FakeAudioDevices::Registry> registry = std::make_shared<FakeAudioDevices::Registry>();
         CaptureMixer mixer;
         InputMeterTap tap { mixer, inputSlot };
     };
@@ -131,7 +131,7 @@ TEST (InputMeterTap, sameInputAgainAfterAnUnplugReopensIt)
     EXPECT_TRUE (rig.tap.wasOpened());
     EXPECT_FALSE (rig.tap.open ("USB Mic")); // still gone
 
-    rig.registry->devices.push_back ({ "USB Mic", 48000.0, 64 });
+    rig.registry->inputs.push_back ({ "USB Mic", 48000.0, 64 });
     ASSERT_TRUE (rig.tap.open ("USB Mic"));
     EXPECT_TRUE (rig.tap.isDeviceOpen());
     EXPECT_EQ (rig.registry->opens, 2);

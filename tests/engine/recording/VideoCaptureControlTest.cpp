@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/recording/VideoSizeBudget.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 using namespace ProcessorTestSupport;
@@ -175,6 +176,8 @@ TEST_F (VideoCaptureControlTest, sizeBudgetUsesWholeNumbersWideEnoughForLargeLim
         p->videoMaxSizeMB = c.megabytes;
         p->videoTargetSeconds = c.seconds;
         EXPECT_EQ (p->getVideoBitrateForSizeLimit(), c.videoBitrate);
+        // The options window predicts the rate from the same budget.
+        EXPECT_EQ (VideoSizeBudget::videoBitsPerSecond (c.megabytes, c.seconds), c.videoBitrate);
 
         ASSERT_TRUE (p->startVideoCapture (someWindow, 0));
         EXPECT_EQ (recorder->settings.videoBitrate, c.videoBitrate);

@@ -182,6 +182,18 @@ TEST (SfzRegion, BadNumbersKeepDefaultsHugeOnesAreClampedUnknownOpcodesAreLogged
     }
 }
 
+TEST (SfzRegion, NumbersWithOverlongExponentsAreBadValuesNotOverflows)
+{
+    ScopedCapturingLogger log;
+    const juce::String huge ("1e4666666666666666666666");
+    const auto r = regionFrom ("<region> sample=s.wav pan=" + huge + " volume=-3e-000000000000002 tune=1E+0004");
+    EXPECT_FLOAT_EQ (r.pan, Region {}.pan);
+    EXPECT_TRUE (log.contains ("bad value \"" + huge + "\" for pan")) << log.all();
+    // Leading zeros do not count: these are ordinary numbers, clamped into their ranges.
+    EXPECT_FLOAT_EQ (r.volume, -3e-2f);
+    EXPECT_FLOAT_EQ (r.tune, 9600.0f);
+}
+
 TEST (SfzParser, UnknownHeadersSkipTheirOpcodes)
 {
     ScopedCapturingLogger log;
