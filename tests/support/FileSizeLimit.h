@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <csignal>
+#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -45,31 +46,33 @@ namespace FileSizeLimit
         if (::readlink ("/proc/self/exe", exePath, sizeof (exePath) - 1) <= 0)
             return result;
 
-        // Everything the child needs is made before fork: after it only exec-safe calls follow.
+        // The child gets its limit from prlimit and its ignored SIGXFSZ from the shell's trap (an
+        // ignored signal stays ignored across exec). It is started with posix_spawn rather than
+        // fork: code run between fork and exec in a child of a sanitizer build can spin for ever
+        // on a lock another thread held at the fork. The leak check is left out in the child, whose
+        // only job is to see writes fail.
         std::vector<std::string> envStrings;
         for (char** e = environ; *e != nullptr; ++e)
-            envStrings.emplace_back (*e);
+            if (std::string (*e).rfind ("ASAN_OPTIONS=", 0) != 0)
+                envStrings.emplace_back (*e);
+        const auto* asanOptions = std::getenv ("ASAN_OPTIONS");
+        envStrings.push_back (std::string ("ASAN_OPTIONS=") + (asanOptions != nullptr ? std::string (asanOptions) + ":" : std::string())
+                              + "detect_leaks=0");
         envStrings.push_back (std::string (folderVariable) + "=" + folder.getFullPathName().toStdString());
         std::vector<char*> envp;
         for (auto& s : envStrings)
             envp.push_back (s.data());
         envp.push_back (nullptr);
 
-        std::string arg0 = exePath, filter = "--gtest_filter=" + gtestFilter.toStdString();
-        char* argv[] = { arg0.data(), filter.data(), nullptr };
-        struct rlimit limit { limitBytes, limitBytes };
+        const auto limitText = std::to_string (limitBytes);
+        std::string prlimit = "/usr/bin/prlimit", fsize = "--fsize=" + limitText + ":" + limitText, sh = "/bin/sh",
+                    dashC = "-c", script = "trap '' XFSZ; exec \"$0\" \"$1\"", exe = exePath,
+                    filter = "--gtest_filter=" + gtestFilter.toStdString();
+        char* argv[] = { prlimit.data(), fsize.data(), sh.data(), dashC.data(), script.data(), exe.data(), filter.data(), nullptr };
 
-        const auto pid = ::fork();
-        if (pid < 0)
+        pid_t pid = 0;
+        if (::posix_spawn (&pid, prlimit.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
             return result;
-
-        if (pid == 0)
-        {
-            ::signal (SIGXFSZ, SIG_IGN);
-            ::setrlimit (RLIMIT_FSIZE, &limit);
-            ::execve (exePath, argv, envp.data());
-            ::_exit (127);
-        }
 
         int status = 0;
         ::waitpid (pid, &status, 0);
