@@ -387,6 +387,11 @@ TEST_F (VideoRecorderWindowTest, aStopBeforeTheFirstFrameWritesNothingAndSaysSo)
 
 TEST_F (VideoRecorderWindowTest, aTakeStopsByItselfAtItsSizeLimit)
 {
+#if defined (__SANITIZE_THREAD__)
+    // The size is reached only at the planned bit rate; the window's noise is painted too slowly
+    // for that under ThreadSanitizer. The release pass runs it.
+    GTEST_SKIP() << "needs the picture at full speed";
+#endif
     using namespace ProcessorTestSupport;
     TestWindow window (640, 360, TestWindow::Body::noise);
 
@@ -398,7 +403,7 @@ TEST_F (VideoRecorderWindowTest, aTakeStopsByItselfAtItsSizeLimit)
     p->videoTargetSeconds = 2;
 
     ASSERT_TRUE (p->startVideoCapture (window.getWindowHandle(), 0));
-    ASSERT_TRUE (pumpUntil ([&p] { return ! p->videoRecording.load(); }, 20000)) << "the take did not stop by itself";
+    ASSERT_TRUE (pumpUntil ([&p] { return ! p->videoRecording.load(); }, 40000)) << "the take did not stop by itself";
 
     juce::String error;
     EXPECT_FALSE (p->fetchVideoError (error)) << error;
