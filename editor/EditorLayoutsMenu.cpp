@@ -168,7 +168,7 @@ void AudioPluginAudioProcessorEditor::confirmLayoutSwitch (std::function<void()>
     // named first), Discard lets it go, Cancel leaves everything as it is.
     const auto name = currentLayoutName;
     const auto message = (name.isNotEmpty() ? "The layout \"" + name + "\" has changes that are not saved."
-                                            : juce::String ("This layout has changes that are not saved as a layout."))
+                                            : juce::String ("Your changes to this unnamed layout are not saved."))
                          + " Save them before switching?";
 
     showLayoutMessage ("Save changes?", message, "Save", "Cancel",
