@@ -21,12 +21,10 @@ namespace
         for (const auto& [key, value] : attributes)
             root.setAttribute (key, value.toString());
 
-        auto* widget = root.createNewChildElement (LayoutKeys::widgetTag);
-        widget->setAttribute ("type", "chordName");
-        widget->setAttribute ("gx", 0);
-        widget->setAttribute ("gy", 0);
-        widget->setAttribute ("gw", 4);
-        widget->setAttribute ("gh", 2);
+        LayoutWidgetEntry chordName;
+        chordName.type = "chordName";
+        chordName.rect = { 0.0f, 0.0f, 4.0f, 2.0f };
+        writeWidgetEntry (*root.createNewChildElement (LayoutKeys::widgetTag), chordName);
 
         if (audio.size() > 0)
         {
