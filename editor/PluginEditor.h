@@ -65,8 +65,8 @@ public:
     void applyLayoutWindowSize (int width, int height);
     void setLayoutDirty (bool dirty);
     void refreshLayoutButtons();
-    // Every value the header shows, taken again from where it is held (after a layout, undo or
-    // redo put new values in force); nothing is sent back.
+    // Every value the header shows, taken again from where it is held, after a layout read put
+    // new values in force (undo and redo restore only the canvas); nothing is sent back.
     void refreshHeader();
 
     //==============================================================================
