@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 
 #include "layouts/LayoutFiles.h"
+#include "ui/MenuLook.h"
 
 namespace
 {
@@ -61,7 +62,7 @@ void AudioPluginAudioProcessorEditor::showLayoutsMenu()
     const auto names = listPresetNames();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
 
-    createLayoutsMenu (names).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&layoutButton),
+    withLookAndFeelOf (createLayoutsMenu (names), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&layoutButton),
                                              [safe, names] (int id)
                                              {
                                                  if (safe != nullptr)

@@ -3,6 +3,7 @@
 
 #include "ui/ColourMaps.h"
 #include "ui/FontRegistry.h"
+#include "ui/MenuLook.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -307,7 +308,7 @@ void OptionsPanel::showSavedAccentMenu (int index)
     menu.addItem (removeFromSavedId, "Remove from saved");
 
     juce::Component::SafePointer<OptionsPanel> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [safeThis, index] (int result)
+    withLookAndFeelOf (menu, *this).showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [safeThis, index] (int result)
     {
         if (safeThis == nullptr || result != removeFromSavedId)
             return;

@@ -6,6 +6,8 @@
 #include "widgets/audio/SettingsStack.h"
 #include "widgets/audio/SpectralCommon.h"
 
+#include <optional>
+
 namespace
 {
     namespace Keys
@@ -65,6 +67,10 @@ void SpectrogramWidget::resized()
     const auto w = juce::jmax (getWidth(), minImageSide);
     const auto h = juce::jmax (getHeight(), minImageSide);
     juce::Image resizedImage (juce::Image::RGB, w, h, true);
+
+    // Columns not written yet read as silence, in the colours of the theme.
+    updateColourTable();
+    resizedImage.clear (resizedImage.getBounds(), colourLut.front());
 
     if (imageReady && image.isValid())
     {
@@ -149,14 +155,45 @@ bool SpectrogramWidget::updateColourTable()
         && lutBackground == ThemePalette::background)
         return false;
 
+    const auto oldFloor = colourLut.size() == 256 ? std::optional<juce::Colour> (colourLut.front()) : std::nullopt;
+
+    // The accent map (also what any index out of range gives) starts at the background already;
+    // the others would start near black.
+    const bool fadeIn = getThemeMode() != 0 && colorMap >= colorMapMagma && colorMap < numColorMaps;
     colourLut.resize (256);
     for (int i = 0; i < 256; ++i)
-        colourLut[(size_t) i] = getColorMapColour (colorMap, std::pow ((float) i / 255.0f, 1.25f));
+    {
+        const auto t = std::pow ((float) i / 255.0f, 1.25f);
+        auto colour = getColorMapColour (colorMap, t);
+        if (fadeIn)
+            colour = ThemePalette::background.interpolatedWith (colour, juce::jmin (1.0f, t / lightThemeFadeIn));
+        colourLut[(size_t) i] = colour.withAlpha (1.0f);
+    }
 
     lutMap = colorMap;
     lutAccent = ThemePalette::accent;
     lutBackground = ThemePalette::background;
+
+    if (oldFloor.has_value() && *oldFloor != colourLut.front())
+        replaceColour (*oldFloor, colourLut.front());
+
     return true;
+}
+
+void SpectrogramWidget::replaceColour (juce::Colour from, juce::Colour to)
+{
+    if (! image.isValid())
+        return;
+
+    const auto fromArgb = from.withAlpha (1.0f).getARGB();
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.getPixelColour (x, y).getARGB() == fromArgb)
+                pixels.setPixelColour (x, y, to);
+
+    // The silent columns of the old colours no longer match the new ones.
+    previousColumnPixels.clear();
 }
 
 void SpectrogramWidget::writeNewColumn()
@@ -184,7 +221,7 @@ void SpectrogramWidget::paint (juce::Graphics& g)
 {
     if (! imageReady || ! image.isValid())
     {
-        g.fillAll (juce::Colour (emptyColour));
+        g.fillAll (ThemePalette::background);
         return;
     }
 

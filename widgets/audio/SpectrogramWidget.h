@@ -20,7 +20,12 @@ public:
     static constexpr float maxTilt = 6.0f;
     static constexpr int defaultColorMap = 1; // Magma
     static constexpr int minImageSide = 4;
+    // What a spectrogram without a picture yet shows in the dark theme: its background. In the
+    // light theme it shows the light background.
     static constexpr juce::uint32 emptyColour = 0xFF0A0A0C;
+    // In the light theme the quiet end of a map fades in from the background over this much of
+    // the scale, so that silence is not a black block on a light canvas.
+    static constexpr float lightThemeFadeIn = 0.3f;
 
     explicit SpectrogramWidget (VisualiserTap& tap);
 
@@ -56,8 +61,9 @@ public:
 private:
     // A setting the analysis or the picture depends on has changed.
     void settingsChanged();
-    // True when the table was rebuilt.
+    // True when the table was rebuilt. The picture's silent pixels then take the new floor colour.
     bool updateColourTable();
+    void replaceColour (juce::Colour from, juce::Colour to);
     void writeNewColumn();
 
     VisualiserTap& tap;
