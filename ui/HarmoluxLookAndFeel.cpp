@@ -346,7 +346,7 @@ juce::Font HarmoluxLookAndFeel::getTooltipFont()
 juce::GlyphArrangement HarmoluxLookAndFeel::layOutTooltip (const juce::String& text)
 {
     juce::GlyphArrangement glyphs;
-    glyphs.addJustifiedText (getTooltipFont(), text.trim(), 0.0f, 0.0f, tooltipWrapWidth * scale(),
+    glyphs.addJustifiedText (getTooltipFont(), SymbolText::withStandIns (text.trim()), 0.0f, 0.0f, tooltipWrapWidth * scale(),
                              juce::Justification::left);
     return glyphs;
 }

@@ -3,6 +3,24 @@
 namespace
 {
     constexpr juce::juce_wchar blackCircle = 0x25CF, whiteCircle = 0x25CB, downTriangle = 0x25BE;
+
+    // Each symbol is laid out as a character the faces have, about as wide as the symbol should
+    // be, so that measuring, wrapping and shortening treat it as text; the interface's own texts
+    // never use these three.
+    struct Stand
+    {
+        juce::juce_wchar symbol, standIn;
+    };
+
+    constexpr Stand stands[] = { { blackCircle, 0x00A4 }, { whiteCircle, 0x00A7 }, { downTriangle, 0x00AC } };
+
+    juce::juce_wchar symbolStoodInFor (juce::juce_wchar c) noexcept
+    {
+        for (const auto& s : stands)
+            if (s.standIn == c)
+                return s.symbol;
+        return 0;
+    }
 }
 
 namespace SymbolText
@@ -10,6 +28,14 @@ namespace SymbolText
     bool isDrawnSymbol (juce::juce_wchar c) noexcept
     {
         return c == blackCircle || c == whiteCircle || c == downTriangle;
+    }
+
+    juce::String withStandIns (const juce::String& text)
+    {
+        auto result = text;
+        for (const auto& s : stands)
+            result = result.replaceCharacter (s.symbol, s.standIn);
+        return result;
     }
 
     juce::Path getSymbolShape (juce::juce_wchar c, juce::Rectangle<float> cell, float baseline)
@@ -26,8 +52,8 @@ namespace SymbolText
 
         if (c == downTriangle)
         {
-            const auto w = juce::jmin (h * 0.36f, advance * 0.9f);
-            const auto th = w * 0.625f;
+            const auto w = juce::jmin (h * 0.5f, advance * 0.9f);
+            const auto th = w * 0.6f;
             const auto top = baseline - ascent * 0.3f - th * 0.5f;
             p.addTriangle (centreX - w * 0.5f, top, centreX + w * 0.5f, top, centreX, top + th);
             return p;
@@ -56,10 +82,12 @@ namespace SymbolText
         for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
         {
             const auto& glyph = glyphs.getGlyph (i);
-            const auto c = glyph.getCharacter();
+            auto symbol = glyph.getCharacter();
+            if (! isDrawnSymbol (symbol))
+                symbol = symbolStoodInFor (symbol);
 
-            if (isDrawnSymbol (c))
-                g.fillPath (getSymbolShape (c, glyph.getBounds(), glyph.getBaselineY()));
+            if (symbol != 0)
+                g.fillPath (getSymbolShape (symbol, glyph.getBounds(), glyph.getBaselineY()));
             else
                 glyph.draw (g);
         }
@@ -72,7 +100,7 @@ namespace SymbolText
             return;
 
         juce::GlyphArrangement glyphs;
-        glyphs.addCurtailedLineOfText (g.getCurrentFont(), text, 0.0f, 0.0f, (float) area.getWidth(), useEllipsis);
+        glyphs.addCurtailedLineOfText (g.getCurrentFont(), withStandIns (text), 0.0f, 0.0f, (float) area.getWidth(), useEllipsis);
         if (glyphs.getNumGlyphs() == 0)
             return;
 
