@@ -6,7 +6,7 @@
 #include "widgets/audio/SettingsStack.h"
 #include "widgets/audio/SpectralCommon.h"
 
-#include <optional>
+#include <unordered_map>
 
 namespace
 {
@@ -155,7 +155,7 @@ bool SpectrogramWidget::updateColourTable()
         && lutBackground == ThemePalette::background)
         return false;
 
-    const auto oldFloor = colourLut.size() == 256 ? std::optional<juce::Colour> (colourLut.front()) : std::nullopt;
+    const auto oldTable = colourLut;
 
     // The accent map (also what any index out of range gives) starts at the background already;
     // the others would start near black.
@@ -174,25 +174,29 @@ bool SpectrogramWidget::updateColourTable()
     lutAccent = ThemePalette::accent;
     lutBackground = ThemePalette::background;
 
-    if (oldFloor.has_value() && *oldFloor != colourLut.front())
-        replaceColour (*oldFloor, colourLut.front());
+    if (oldTable.size() == 256 && oldTable != colourLut)
+        recolourQuietPixels (oldTable);
 
     return true;
 }
 
-void SpectrogramWidget::replaceColour (juce::Colour from, juce::Colour to)
+void SpectrogramWidget::recolourQuietPixels (const std::vector<juce::Colour>& oldTable)
 {
     if (! image.isValid())
         return;
 
-    const auto fromArgb = from.withAlpha (1.0f).getARGB();
+    // The entries below the fade-in level: silence, and the faint rows that the tilt lifts off it.
+    std::unordered_map<juce::uint32, juce::Colour> newColourOf;
+    for (int i = 0; i < 256 && std::pow ((float) i / 255.0f, 1.25f) < lightThemeFadeIn; ++i)
+        newColourOf.emplace (oldTable[(size_t) i].withAlpha (1.0f).getARGB(), colourLut[(size_t) i]);
+
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
     for (int y = 0; y < pixels.height; ++y)
         for (int x = 0; x < pixels.width; ++x)
-            if (pixels.getPixelColour (x, y).getARGB() == fromArgb)
-                pixels.setPixelColour (x, y, to);
+            if (const auto found = newColourOf.find (pixels.getPixelColour (x, y).getARGB()); found != newColourOf.end())
+                pixels.setPixelColour (x, y, found->second);
 
-    // The silent columns of the old colours no longer match the new ones.
+    // The newest column was written in the old colours: it no longer compares with the next.
     previousColumnPixels.clear();
 }
 

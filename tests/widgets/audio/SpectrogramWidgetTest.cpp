@@ -427,4 +427,21 @@ TEST_F (SpectrogramWidgetTest, TheLightThemeShowsSilenceAsItsBackgroundAndATheme
     EXPECT_EQ (image.getPixelAt (5, rowOf1k), widget.getLutColour (0));
     EXPECT_EQ (image.getPixelAt (37, 5), widget.getLutColour (0));
     EXPECT_EQ (image.getPixelAt (38, rowOf1k), loud) << "sound already drawn keeps its colours";
+
+    // With the default tilt the top rows of silence sit a little above the floor: they change
+    // with the theme too, and match the silence drawn after the change.
+    SpectrogramWidget tilted (tap);
+    tilted.setSize (40, 100);
+    for (int i = 0; i < 10; ++i)
+    {
+        TestSignals::fillRing (tap, rate, TestSignals::silence());
+        tilted.refresh();
+    }
+    applyTheme (1, juce::Colour (WidgetTest::testAccent));
+    TestSignals::fillRing (tap, rate, TestSignals::silence());
+    tilted.refresh();
+    const auto picture = uitest::render (tilted);
+    EXPECT_NE (picture.getPixelAt (35, 0), tilted.getLutColour (0)) << "the top row is above the floor";
+    EXPECT_EQ (picture.getPixelAt (35, 0), picture.getPixelAt (39, 0));
+    EXPECT_EQ (picture.getPixelAt (35, 99), lightBackground);
 }
