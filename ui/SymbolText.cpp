@@ -12,7 +12,7 @@ namespace
         juce::juce_wchar symbol, standIn;
     };
 
-    constexpr Stand stands[] = { { blackCircle, 0x00A4 }, { whiteCircle, 0x00A7 }, { downTriangle, 0x00AC } };
+    constexpr Stand stands[] = { { blackCircle, 0x00A4 }, { whiteCircle, 0x00A9 }, { downTriangle, 0x00AC } };
 
     juce::juce_wchar symbolStoodInFor (juce::juce_wchar c) noexcept
     {
@@ -69,9 +69,11 @@ namespace SymbolText
         }
         else
         {
+            // A thin line looks smaller than a dot of the same size: the ring's line runs on the
+            // dot's edge.
             juce::Path ring;
-            ring.addEllipse (box.reduced (juce::jmax (0.5f, h * 0.035f)));
-            juce::PathStrokeType (juce::jmax (1.0f, h * 0.07f)).createStrokedPath (p, ring);
+            ring.addEllipse (box);
+            juce::PathStrokeType (juce::jmax (1.2f, h * 0.08f)).createStrokedPath (p, ring);
         }
 
         return p;
