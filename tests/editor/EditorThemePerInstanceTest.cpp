@@ -142,6 +142,10 @@ TEST_F (EditorThemePerInstanceTest, PopOutWindowsPaintWithTheirEditorsTheme)
         paintAndCheck (*editorA, expectA);
     }
 
+    // A popped-out widget keeps its editor's look for its controls and menus.
+    EXPECT_EQ (&editorA->getCanvas()->popOuts[0]->getLookAndFeel(), &editorA->getOwnLookAndFeel());
+    EXPECT_EQ (&editorB->getCanvas()->popOuts[0]->getLookAndFeel(), &editorB->getOwnLookAndFeel());
+
     // A window made while another instance's theme is in force still takes its editor's colour.
     editorA->getCanvas()->bringAllBack();
     paintAndCheck (*editorB, expectB);
