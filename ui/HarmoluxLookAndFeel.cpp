@@ -391,8 +391,13 @@ juce::AlertWindow* HarmoluxLookAndFeel::createAlertWindow (const juce::String& t
                                                            int numButtons, juce::Component* associatedComponent)
 {
     putThemeInForce();
-    return juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
-                                                    numButtons, associatedComponent);
+    auto* alert = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                           numButtons, associatedComponent);
+
+    // The window would otherwise wear the process-wide default look, whichever look made it.
+    if (alert != nullptr)
+        alert->setLookAndFeel (this);
+    return alert;
 }
 
 void HarmoluxLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
