@@ -66,9 +66,10 @@ namespace
 TEST_F (SymbolTextTest, TheEmbeddedFacesHoldEveryOtherCharacterTheInterfaceDraws)
 {
     // The sans faces draw the interface texts (hints, tooltips, frame buttons, meter readouts),
-    // the mono faces the note-font values and captions.
+    // the mono faces the note-font values, captions, shortened folder paths and the hidden
+    // status bar's preview.
     const juce::String sansTexts = juce::String::fromUTF8 ("\xe2\x80\xa6\xe2\x80\x94\xc2\xb7\xc3\x97\xe2\x89\x88\xe2\x88\x9e\xe2\x86\x97\xe2\x86\xa9");
-    const juce::String monoTexts = juce::String::fromUTF8 ("\xc3\x97\xe2\x80\xa6\xc2\xb7");
+    const juce::String monoTexts = juce::String::fromUTF8 ("\xc3\x97\xe2\x80\xa6\xc2\xb7\xe2\x80\x94");
 
     for (const auto& [slots, texts] : { std::pair { std::vector { Slot::sans400, Slot::sans500, Slot::sans600, Slot::sans700 }, sansTexts },
                                         std::pair { std::vector { Slot::mono400, Slot::mono500, Slot::mono600 }, monoTexts } })
