@@ -68,6 +68,9 @@ void AudioPluginAudioProcessorEditor::clearStandaloneDeviceInputs()
 
 void AudioPluginAudioProcessorEditor::timerCallback()
 {
+    // Widgets read the palette in their refresh too (colour tables), not only when they paint.
+    ownTheme.applyIfDifferent();
+
     const auto standalone = isStandalone();
     // 1 at full pace; a slow tick stands for the frames since the one before.
     const int frames = framePacer.beginTick();

@@ -5,6 +5,7 @@
 #include "engine/PluginProcessor.h"
 #include "layouts/LayoutFiles.h"
 #include "layouts/LayoutPickChanges.h"
+#include "ui/MenuLook.h"
 
 namespace
 {
@@ -63,7 +64,7 @@ void AudioPluginAudioProcessorEditor::showLayoutsMenu()
     const auto names = listPresetNames();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
 
-    createLayoutsMenu (names).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&layoutButton),
+    withLookAndFeelOf (createLayoutsMenu (names), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&layoutButton),
                                              [safe, names] (int id)
                                              {
                                                  if (safe != nullptr)

@@ -36,6 +36,9 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
       processor (p)
 {
     setLookAndFeel (&lookAndFeel);
+    // The panel is shown in a window of its own; its controls, menus and tooltips still wear
+    // this editor's look.
+    optionsPanel.setLookAndFeel (&lookAndFeel);
 
     canvas = std::make_unique<WidgetCanvas> ([this] (const juce::String& typeId) { return buildWidgetByType (typeId); });
     addAndMakeVisible (*canvas);
@@ -98,6 +101,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     setOpaque (true);
 
     addChildComponent (promptDialog);
+    addChildComponent (tooltipWindow);
 
     // The leave-focus button floats over the standalone's window; the plug-in keeps its focus button.
     if (isStandalone())
@@ -203,6 +207,7 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
         canvas->onSelectionCleared = nullptr;
     }
 
+    optionsPanel.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "editor/HostedPluginWindow.h"
 #include "ui/PromptDialog.h"
 #include "ui/HarmoluxLookAndFeel.h"
+#include "ui/LookDefaults.h"
 #include "ui/PendingXEvents.h"
 #include "ui/ThemePalette.h"
 #include "layouts/LayoutFiles.h"
@@ -269,6 +270,8 @@ public:
     WidgetInspector& getInspector() noexcept { return inspector; }
     bool isPaletteVisible() const noexcept { return paletteVisible; }
     PromptDialog& getPromptDialog() noexcept { return promptDialog; }
+    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+    HarmoluxLookAndFeel& getOwnLookAndFeel() noexcept { return lookAndFeel; }
     bool isLayoutDirty() const noexcept { return layoutDirty; }
     int getSourceMode() const noexcept { return sourceMode; }
     int getPluginMode() const noexcept { return pluginMode; }
@@ -349,6 +352,8 @@ private:
     bool layoutDirty = false;
     juce::String currentLayoutName;
     PromptDialog promptDialog;
+    // Parented to the editor, so that tooltips show in the plug-in's window too, in its theme.
+    juce::TooltipWindow tooltipWindow { nullptr, LookDefaults::tooltipDelayMs };
     bool paletteVisible = false;
 
     // The canvas's editing tools, shown in edit mode. The inspector may hold a widget's settings
