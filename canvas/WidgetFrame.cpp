@@ -1,6 +1,7 @@
 #include "canvas/WidgetFrame.h"
 
 #include "ui/FontRegistry.h"
+#include "ui/KeyFocus.h"
 #include "ui/Glow.h"
 #include "ui/ThemePalette.h"
 #include "canvas/WidgetTypeRegistry.h"
@@ -386,7 +387,7 @@ void WidgetFrame::showContextMenu()
     menu.addItem (contextMenuItemId, wasPoppedOut ? "Bring back to canvas" : "Pop out to window");
 
     juce::Component::SafePointer<WidgetFrame> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options(),
+    showMenuReturningFocus (menu, juce::PopupMenu::Options(), *this,
                         [safe, wasPoppedOut] (int result)
                         {
                             if (safe != nullptr)

@@ -61,7 +61,7 @@ void AudioPluginAudioProcessorEditor::showLayoutsMenu()
     const auto names = listPresetNames();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
 
-    createLayoutsMenu (names).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&layoutButton),
+    showMenuReturningFocus (createLayoutsMenu (names), juce::PopupMenu::Options().withTargetComponent (&layoutButton), *this,
                                              [safe, names] (int id)
                                              {
                                                  if (safe != nullptr)
@@ -175,9 +175,14 @@ void AudioPluginAudioProcessorEditor::showLayoutMessage (const juce::String& tit
                                                          const juce::String& acceptText, const juce::String& dismissText,
                                                          std::function<void()> accepted)
 {
-    promptDialog.onAcknowledge = std::move (accepted);
-    promptDialog.onDismiss = nullptr;
-    promptDialog.showMessage (title, message, acceptText, dismissText);
+    PromptDialog::Card card;
+    card.messageMode = true;
+    card.title = title;
+    card.message = message;
+    card.acceptText = acceptText;
+    card.dismissText = dismissText;
+    card.onAcknowledge = std::move (accepted);
+    promptDialog.present (std::move (card));
     promptDialog.setBounds (getLocalBounds());
     promptDialog.toFront (true);
 }
@@ -219,9 +224,15 @@ void AudioPluginAudioProcessorEditor::showLayoutPrompt (const juce::String& titl
                                                         const juce::String& text, const juce::String& acceptText,
                                                         std::function<void (const juce::String&)> submit)
 {
-    promptDialog.onSubmit = std::move (submit);
-    promptDialog.onCancel = nullptr;
-    promptDialog.show (title, message, text, acceptText);
+    PromptDialog::Card card;
+    card.title = title;
+    card.message = message;
+    card.text = text;
+    card.acceptText = acceptText;
+    card.onSubmit = std::move (submit);
+    // Said while the name is typed, not found out after the save.
+    card.noteForText = [] (const juce::String& typed) { return describeDroppedNameCharacters (typed); };
+    promptDialog.present (std::move (card));
     promptDialog.setBounds (getLocalBounds());
     promptDialog.toFront (true);
 }

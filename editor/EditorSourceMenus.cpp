@@ -225,7 +225,7 @@ void AudioPluginAudioProcessorEditor::showPluginMenu()
 {
     const auto types = pluginTypes;
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
-    createPluginMenu (types).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&pluginButton),
+    showMenuReturningFocus (createPluginMenu (types), juce::PopupMenu::Options().withTargetComponent (&pluginButton), *this,
                                             [safe, types] (int id)
                                             {
                                                 if (safe != nullptr)
@@ -237,7 +237,7 @@ void AudioPluginAudioProcessorEditor::showInstrumentMenu()
 {
     const auto instruments = AudioPluginAudioProcessor::listInternalInstruments();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
-    createInstrumentMenu (instruments).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&instrumentButton),
+    showMenuReturningFocus (createInstrumentMenu (instruments), juce::PopupMenu::Options().withTargetComponent (&instrumentButton), *this,
                                                       [safe, instruments] (int id)
                                                       {
                                                           if (safe != nullptr)
@@ -250,7 +250,7 @@ void AudioPluginAudioProcessorEditor::showMidiInputMenu()
     const auto devices = MidiInputChoices::getDefault().getAvailableDevices();
     auto* manager = findDeviceManager();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
-    createMidiInputMenu (devices, manager).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&midiInButton),
+    showMenuReturningFocus (createMidiInputMenu (devices, manager), juce::PopupMenu::Options().withTargetComponent (&midiInButton), *this,
                                                           [safe, devices, manager] (int id)
                                                           {
                                                               if (safe != nullptr)
@@ -262,7 +262,7 @@ void AudioPluginAudioProcessorEditor::showAudioDeviceMenu()
 {
     auto* manager = findDeviceManager();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
-    createAudioDeviceMenu (manager).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&audioButton),
+    showMenuReturningFocus (createAudioDeviceMenu (manager), juce::PopupMenu::Options().withTargetComponent (&audioButton), *this,
                                                    [safe, manager] (int id)
                                                    {
                                                        if (safe != nullptr)
@@ -276,7 +276,7 @@ void AudioPluginAudioProcessorEditor::showMoreMenu()
     const auto devices = MidiInputChoices::getDefault().getAvailableDevices();
     auto* manager = findDeviceManager();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
-    createMoreMenu (types, devices, manager).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&moreButton),
+    showMenuReturningFocus (createMoreMenu (types, devices, manager), juce::PopupMenu::Options().withTargetComponent (&moreButton), *this,
                                                             [safe, types, devices, manager] (int id)
                                                             {
                                                                 if (safe != nullptr)

@@ -170,6 +170,26 @@ PresetNameCheck checkPresetName (const juce::String& name)
     return check;
 }
 
+juce::String describeDroppedNameCharacters (const juce::String& name)
+{
+    juce::StringArray dropped;
+
+    // Asked of the file-name rule itself, one character at a time, so the two cannot disagree.
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = juce::String::charToString (*p);
+        if (*p >= 0x20 && *p != 0x7f && normalisePresetName ("x" + c + "x") != "x" + c + "x")
+            dropped.addIfNotAlreadyThere (c);
+    }
+
+    if (dropped.isEmpty())
+        return {};
+
+    const auto saved = normalisePresetName (name);
+    return "A name cannot hold " + dropped.joinIntoString (" ")
+         + (saved.isEmpty() ? juce::String() : ", so this one is saved as \"" + saved + "\"");
+}
+
 juce::File getPresetFile (const juce::String& name)
 {
     const auto check = checkPresetName (name);

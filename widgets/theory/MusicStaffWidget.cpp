@@ -4,6 +4,7 @@
 #include "layouts/LayoutFiles.h"
 #include "theory/KeyTable.h"
 #include "ui/FontRegistry.h"
+#include "ui/KeyFocus.h"
 #include "ui/ThemePalette.h"
 #include "widgets/theory/StaffLayout.h"
 
@@ -249,8 +250,8 @@ juce::PopupMenu MusicStaffWidget::buildKeyMenu() const
 
 void MusicStaffWidget::showKeyMenu()
 {
-    buildKeyMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (keyLabelBounds)),
-                                  makeKeyMenuCallback (*this));
+    showMenuReturningFocus (buildKeyMenu(), juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (keyLabelBounds)),
+                            *this, makeKeyMenuCallback (*this));
 }
 
 std::function<void (int)> MusicStaffWidget::makeKeyMenuCallback (MusicStaffWidget& widget)
