@@ -185,9 +185,15 @@ juce::String describeDroppedNameCharacters (const juce::String& name)
     if (dropped.isEmpty())
         return {};
 
+    for (auto& c : dropped)
+        c = c == "\"" ? c.quoted ('\'') : c.quoted();
+
+    const auto last = dropped[dropped.size() - 1];
+    dropped.remove (dropped.size() - 1);
+    const auto list = dropped.isEmpty() ? last : dropped.joinIntoString (", ") + " or " + last;
+
     const auto saved = normalisePresetName (name);
-    return "A name cannot hold " + dropped.joinIntoString (" ")
-         + (saved.isEmpty() ? juce::String() : ", so this one is saved as \"" + saved + "\"");
+    return "Names cannot hold " + list + (saved.isEmpty() ? juce::String() : ": saved as " + saved.quoted());
 }
 
 juce::File getPresetFile (const juce::String& name)
