@@ -1,10 +1,7 @@
 // Where the keys go around popup menus, in a real window on an X display: a click on a menu gives
 // the menu's window the input focus, and the keys must come back to the prompt a menu command
 // opened, or to the on-screen keyboard, not to the button that opened the menu.
-#include "tests/support/EditorTestHelpers.h"
-#include "tests/support/StandaloneSession.h"
-
-#include <cstdlib>
+#include "tests/support/StandaloneEditorWindow.h"
 
 using namespace EditorTest;
 
@@ -67,23 +64,14 @@ namespace
         return false;
     }
 
-    struct KeyFocusWindowTest : ::testing::Test
+    struct KeyFocusWindowTest : StandaloneEditorWindowFixture
     {
         void SetUp() override
         {
             if (std::getenv (ownDisplayVariable) == nullptr)
                 GTEST_SKIP() << "runs on a display of its own, through KeyFocusOnOwnDisplay";
 
-            removeLayoutFiles();
-            processor = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
-            processor->prepareToPlay (sampleRate, blockSize);
-            editor = std::make_unique<AudioPluginAudioProcessorEditor> (*processor);
-
-            window = std::make_unique<juce::DocumentWindow> ("Harmolux", juce::Colours::black, 0);
-            window->setContentNonOwned (editor.get(), true);
-            window->setTopLeftPosition (60, 40);
-            window->addToDesktop();
-            window->setVisible (true);
+            openStandaloneWindow ({ 60, 40 });
 
             // The window's focus as JUCE learns it from the X server (a component has the keys
             // only once JUCE has seen the window's focus arrive).
@@ -102,12 +90,7 @@ namespace
         void TearDown() override
         {
             juce::PopupMenu::dismissAllActiveMenus();
-            if (processor == nullptr)
-                return;
-            window.reset();
-            editor.reset();
-            processor->releaseResources();
-            processor.reset();
+            closeStandaloneWindow();
         }
 
         // A click on the Layout button: it takes the keys, and opens the menu.
@@ -128,11 +111,6 @@ namespace
             peer->handleKeyUpOrDown (false);
             pumpFor (20);
         }
-
-        uitest::LookReset lookReset;
-        std::unique_ptr<AudioPluginAudioProcessor> processor;
-        std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
-        std::unique_ptr<juce::DocumentWindow> window;
     };
 }
 
@@ -198,18 +176,5 @@ TEST_F (KeyFocusWindowTest, TheOnScreenKeyboardHasTheKeysAgainWhenAMenuCloses)
 
 TEST (KeyFocusOnOwnDisplay, TheKeyFocusTestsPassWhereNoOtherWindowTakesTheFocus)
 {
-    if (std::getenv (ownDisplayVariable) != nullptr)
-        GTEST_SKIP() << "already on its own display";
-    if (! StandaloneTesting::haveTool ("Xvfb"))
-        GTEST_SKIP() << "Xvfb missing";
-
-    StandaloneTesting::StandaloneSession session;
-    ASSERT_TRUE (session.startDisplay()) << "Xvfb did not start";
-
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    const auto out = StandaloneTesting::run (session.onDisplay (juce::String (ownDisplayVariable) + "=1 "
-                                                                + self.getFullPathName().quoted()
-                                                                + " --gtest_filter='KeyFocusWindowTest.*' 2>&1; echo \"exit $?\""));
-    EXPECT_TRUE (out.endsWith ("exit 0")) << out;
-    EXPECT_TRUE (out.contains ("[  PASSED  ] 2 tests.")) << out;
+    runOnOwnDisplay (ownDisplayVariable, "KeyFocusWindowTest.*", 2);
 }
