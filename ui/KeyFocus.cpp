@@ -90,6 +90,12 @@ void showMenuReturningFocus (juce::PopupMenu menu, const juce::PopupMenu::Option
     });
 }
 
+void restoreKeyFocusFrom (juce::Component& owner)
+{
+    if (auto* h = dynamic_cast<KeyFocusHome*> (findHome (owner)))
+        h->restoreKeyFocus();
+}
+
 void claimKeyboardFocus (juce::Component& target)
 {
     auto* peer = target.getPeer();

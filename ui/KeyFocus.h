@@ -26,6 +26,9 @@ public:
 void showMenuReturningFocus (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                              juce::Component& owner, std::function<void (int)> onResult);
 
+// restoreKeyFocus of the nearest KeyFocusHome among owner and its parents, when there is one.
+void restoreKeyFocusFrom (juce::Component& owner);
+
 // Gives the component the keyboard focus. When its window has to take the input focus back for
 // that, the component also takes the keys back once from the component JUCE hands them to when
 // the window's focus arrives (within a second). Message thread.

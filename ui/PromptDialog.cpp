@@ -1,6 +1,7 @@
 #include "ui/PromptDialog.h"
 
 #include "ui/FontRegistry.h"
+#include "ui/KeyFocus.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -220,12 +221,21 @@ void PromptDialog::showCard (Card& card)
         show (card.title, card.message, card.text, card.acceptText);
 }
 
-void PromptDialog::showNextWaiting()
+void PromptDialog::afterAnswer()
 {
     // An answer's callback may have shown the next card of its own conversation already; the
     // waiting ones come after it.
-    if (isVisible() || waiting.empty())
+    if (isVisible())
         return;
+
+    if (waiting.empty())
+    {
+        // Nothing follows: the keys go back where a closed menu sends them (the on-screen
+        // keyboard), not to the editor behind the card.
+        if (auto* parent = getParentComponent())
+            restoreKeyFocusFrom (*parent);
+        return;
+    }
 
     auto next = std::move (waiting.front());
     waiting.pop_front();
@@ -253,7 +263,7 @@ void PromptDialog::accept()
     }
 
     if (safe != nullptr)
-        safe->showNextWaiting();
+        safe->afterAnswer();
 }
 
 void PromptDialog::dismiss()
@@ -265,7 +275,7 @@ void PromptDialog::dismiss()
         callback();
 
     if (safe != nullptr)
-        safe->showNextWaiting();
+        safe->afterAnswer();
 }
 
 juce::Rectangle<int> PromptDialog::getCardBounds() const

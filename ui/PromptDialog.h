@@ -77,7 +77,7 @@ private:
     void focusTextField();
     void takeFocusBack();
     void showCard (Card&);
-    void showNextWaiting();
+    void afterAnswer();
     void updateMessageForText();
     bool isShowingCard (const Card&) const;
     void globalFocusChanged (juce::Component*) override;

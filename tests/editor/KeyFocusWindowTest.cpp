@@ -138,6 +138,10 @@ TEST_F (KeyFocusWindowTest, APromptOpenedFromTheMenuTakesTheTypingAndItsReturn)
     EXPECT_FALSE (prompt.isVisible());
     pumpFor (100);
     EXPECT_EQ (findOpenMenu(), nullptr) << "Return reached the Layout button";
+
+    // With the prompt answered, computer-keyboard notes play again.
+    EXPECT_TRUE (editor->getNoteKeysTarget().hasKeyboardFocus (false));
+    EXPECT_NE (dynamic_cast<HarmoluxKeyboardComponent*> (&editor->getNoteKeysTarget()), nullptr);
 }
 
 TEST_F (KeyFocusWindowTest, TheOnScreenKeyboardHasTheKeysAgainWhenAMenuCloses)
