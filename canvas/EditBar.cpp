@@ -1,7 +1,7 @@
 #include "canvas/EditBar.h"
 
 #include "ui/FontRegistry.h"
-#include "ui/MenuLook.h"
+#include "ui/KeyFocus.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -436,7 +436,7 @@ void EditBar::selectRatio (int itemId)
 void EditBar::showRatioMenu()
 {
     juce::Component::SafePointer<EditBar> safe (this);
-    withLookAndFeelOf (createRatioMenu(), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&ratioButton),
+    showMenuReturningFocus (createRatioMenu(), juce::PopupMenu::Options().withTargetComponent (&ratioButton), *this,
                                      [safe] (int id)
                                      {
                                          if (safe != nullptr)

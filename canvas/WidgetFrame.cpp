@@ -1,8 +1,8 @@
 #include "canvas/WidgetFrame.h"
 
 #include "ui/FontRegistry.h"
+#include "ui/KeyFocus.h"
 #include "ui/Glow.h"
-#include "ui/MenuLook.h"
 #include "ui/ThemePalette.h"
 #include "canvas/WidgetTypeRegistry.h"
 
@@ -387,7 +387,7 @@ void WidgetFrame::showContextMenu()
     menu.addItem (contextMenuItemId, wasPoppedOut ? "Bring back to canvas" : "Pop out to window");
 
     juce::Component::SafePointer<WidgetFrame> safe (this);
-    withLookAndFeelOf (menu, *this).showMenuAsync (juce::PopupMenu::Options(),
+    showMenuReturningFocus (menu, juce::PopupMenu::Options(), *this,
                         [safe, wasPoppedOut] (int result)
                         {
                             if (safe != nullptr)

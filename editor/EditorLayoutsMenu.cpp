@@ -5,7 +5,6 @@
 #include "engine/PluginProcessor.h"
 #include "layouts/LayoutFiles.h"
 #include "layouts/LayoutPickChanges.h"
-#include "ui/MenuLook.h"
 
 namespace
 {
@@ -64,7 +63,7 @@ void AudioPluginAudioProcessorEditor::showLayoutsMenu()
     const auto names = listPresetNames();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
 
-    withLookAndFeelOf (createLayoutsMenu (names), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&layoutButton),
+    showMenuReturningFocus (createLayoutsMenu (names), juce::PopupMenu::Options().withTargetComponent (&layoutButton), *this,
                                              [safe, names] (int id)
                                              {
                                                  if (safe != nullptr)
@@ -252,10 +251,16 @@ void AudioPluginAudioProcessorEditor::showLayoutMessage (const juce::String& tit
                                                          const juce::String& alternativeText,
                                                          std::function<void()> alternative)
 {
-    promptDialog.onAcknowledge = std::move (accepted);
-    promptDialog.onDismiss = nullptr;
-    promptDialog.onAlternative = std::move (alternative);
-    promptDialog.showMessage (title, message, acceptText, dismissText, alternativeText);
+    PromptDialog::Card card;
+    card.messageMode = true;
+    card.title = title;
+    card.message = message;
+    card.acceptText = acceptText;
+    card.dismissText = dismissText;
+    card.alternativeText = alternativeText;
+    card.onAcknowledge = std::move (accepted);
+    card.onAlternative = std::move (alternative);
+    promptDialog.present (std::move (card));
     promptDialog.setBounds (getLocalBounds());
     promptDialog.toFront (true);
 }
@@ -297,9 +302,15 @@ void AudioPluginAudioProcessorEditor::showLayoutPrompt (const juce::String& titl
                                                         const juce::String& text, const juce::String& acceptText,
                                                         std::function<void (const juce::String&)> submit)
 {
-    promptDialog.onSubmit = std::move (submit);
-    promptDialog.onCancel = nullptr;
-    promptDialog.show (title, message, text, acceptText);
+    PromptDialog::Card card;
+    card.title = title;
+    card.message = message;
+    card.text = text;
+    card.acceptText = acceptText;
+    card.onSubmit = std::move (submit);
+    // Said while the name is typed, not found out after the save.
+    card.noteForText = [] (const juce::String& typed) { return describeDroppedNameCharacters (typed); };
+    promptDialog.present (std::move (card));
     promptDialog.setBounds (getLocalBounds());
     promptDialog.toFront (true);
 }

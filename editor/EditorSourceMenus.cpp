@@ -5,7 +5,6 @@
 #include "editor/SourceControls.h"
 #include "engine/hosting/InstrumentChoices.h"
 #include "ui/DesktopUtilities.h"
-#include "ui/MenuLook.h"
 
 namespace
 {
@@ -226,7 +225,7 @@ void AudioPluginAudioProcessorEditor::showPluginMenu()
 {
     const auto types = pluginTypes;
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
-    withLookAndFeelOf (createPluginMenu (types), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&pluginButton),
+    showMenuReturningFocus (createPluginMenu (types), juce::PopupMenu::Options().withTargetComponent (&pluginButton), *this,
                                             [safe, types] (int id)
                                             {
                                                 if (safe != nullptr)
@@ -238,7 +237,7 @@ void AudioPluginAudioProcessorEditor::showInstrumentMenu()
 {
     const auto instruments = AudioPluginAudioProcessor::listInternalInstruments();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
-    withLookAndFeelOf (createInstrumentMenu (instruments), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&instrumentButton),
+    showMenuReturningFocus (createInstrumentMenu (instruments), juce::PopupMenu::Options().withTargetComponent (&instrumentButton), *this,
                                                       [safe, instruments] (int id)
                                                       {
                                                           if (safe != nullptr)
@@ -251,7 +250,7 @@ void AudioPluginAudioProcessorEditor::showMidiInputMenu()
     const auto devices = MidiInputChoices::getDefault().getAvailableDevices();
     auto* manager = findDeviceManager();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
-    withLookAndFeelOf (createMidiInputMenu (devices, manager), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&midiInButton),
+    showMenuReturningFocus (createMidiInputMenu (devices, manager), juce::PopupMenu::Options().withTargetComponent (&midiInButton), *this,
                                                           [safe, devices, manager] (int id)
                                                           {
                                                               if (safe != nullptr)
@@ -263,7 +262,7 @@ void AudioPluginAudioProcessorEditor::showAudioDeviceMenu()
 {
     auto* manager = findDeviceManager();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
-    withLookAndFeelOf (createAudioDeviceMenu (manager), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&audioButton),
+    showMenuReturningFocus (createAudioDeviceMenu (manager), juce::PopupMenu::Options().withTargetComponent (&audioButton), *this,
                                                    [safe, manager] (int id)
                                                    {
                                                        if (safe != nullptr)
@@ -277,7 +276,7 @@ void AudioPluginAudioProcessorEditor::showMoreMenu()
     const auto devices = MidiInputChoices::getDefault().getAvailableDevices();
     auto* manager = findDeviceManager();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
-    withLookAndFeelOf (createMoreMenu (types, devices, manager), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&moreButton),
+    showMenuReturningFocus (createMoreMenu (types, devices, manager), juce::PopupMenu::Options().withTargetComponent (&moreButton), *this,
                                                             [safe, types, devices, manager] (int id)
                                                             {
                                                                 if (safe != nullptr)

@@ -31,10 +31,14 @@ bool showPermissionDialog (PromptDialog& dialog, juce::Component& editor, int co
     if (! text.has_value())
         return false;
 
-    // Nothing to do on an answer: the card only informs.
-    dialog.onAcknowledge = nullptr;
-    dialog.onDismiss = nullptr;
-    dialog.showMessage (text->title, text->message, "OK", {});
+    // Nothing to do on an answer: the card only informs. A prompt that is open keeps its place
+    // (and what the user typed into it); this card follows it.
+    PromptDialog::Card card;
+    card.messageMode = true;
+    card.title = text->title;
+    card.message = text->message;
+    card.acceptText = "OK";
+    dialog.present (std::move (card));
     dialog.setBounds (editor.getLocalBounds());
     dialog.toFront (true);
     return true;

@@ -15,6 +15,7 @@ struct PermissionDialogText
 // The texts for a failure code, or nothing for a code that is not a failure.
 std::optional<PermissionDialogText> getPermissionDialogText (int code);
 
-// Shows the card for the code on the editor's prompt dialog, over the whole editor; false (and
-// nothing shown) for a code that is not a failure.
+// Shows the card for the code on the editor's prompt dialog, over the whole editor (after the
+// card that is showing, when there is one); false (and nothing shown) for a code that is not a
+// failure.
 bool showPermissionDialog (PromptDialog& dialog, juce::Component& editor, int code);

@@ -7,6 +7,7 @@
 #include "engine/recording/VideoFrameSizes.h"
 #include "editor/HostedPluginWindow.h"
 #include "ui/PromptDialog.h"
+#include "ui/KeyFocus.h"
 #include "ui/HarmoluxLookAndFeel.h"
 #include "ui/LookDefaults.h"
 #include "ui/PendingXEvents.h"
@@ -37,7 +38,8 @@ struct AudioTakeReport;
 // layout controls, the widget canvas, and the 16 ms frame timer that feeds every widget. It holds
 // a reference to the processor, which outlives it; an editor may come and go many times.
 class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                        public juce::Timer
+                                        public juce::Timer,
+                                        public KeyFocusHome
 {
 public:
     explicit AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor&);
@@ -48,6 +50,11 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
     void timerCallback() override;
+
+    // Keys after a menu closed (EditorKeyFocus.cpp): to the on-screen keyboard that plays
+    // computer-keyboard notes, else to the editor; an open prompt or another window keeps them.
+    void restoreKeyFocus() override;
+    juce::Component& getNoteKeysTarget();
 
     //==============================================================================
     // Widget factory and the callbacks it hands to widgets.

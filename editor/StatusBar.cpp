@@ -4,7 +4,7 @@
 #include "engine/recording/VideoFileFormat.h"
 #include "theory/KeyTable.h"
 #include "ui/FontRegistry.h"
-#include "ui/MenuLook.h"
+#include "ui/KeyFocus.h"
 #include "ui/ThemePalette.h"
 #include "widgets/rhythm/MetronomeBar.h"
 #include "widgets/rhythm/MetronomeBarLayout.h"
@@ -593,7 +593,7 @@ void StatusBar::handleRecordFormatMenuResult (int result)
 void StatusBar::showRecordFormatMenu()
 {
     juce::Component::SafePointer<StatusBar> safeThis (this);
-    withLookAndFeelOf (createRecordFormatMenu(), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&recordControl),
+    showMenuReturningFocus (createRecordFormatMenu(), juce::PopupMenu::Options().withTargetComponent (&recordControl), *this,
                                             [safeThis] (int result)
                                             {
                                                 if (safeThis != nullptr)
@@ -636,7 +636,7 @@ void StatusBar::mouseUp (const juce::MouseEvent& e)
         return;
 
     juce::Component::SafePointer<StatusBar> safeThis (this);
-    withLookAndFeelOf (createKeyMenu(), *this).showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (keyArea)),
+    showMenuReturningFocus (createKeyMenu(), juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (keyArea)), *this,
                                    [safeThis] (int result)
                                    {
                                        if (safeThis != nullptr)

@@ -170,6 +170,32 @@ PresetNameCheck checkPresetName (const juce::String& name)
     return check;
 }
 
+juce::String describeDroppedNameCharacters (const juce::String& name)
+{
+    juce::StringArray dropped;
+
+    // Asked of the file-name rule itself, one character at a time, so the two cannot disagree.
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = juce::String::charToString (*p);
+        if (*p >= 0x20 && *p != 0x7f && normalisePresetName ("x" + c + "x") != "x" + c + "x")
+            dropped.addIfNotAlreadyThere (c);
+    }
+
+    if (dropped.isEmpty())
+        return {};
+
+    for (auto& c : dropped)
+        c = c == "\"" ? c.quoted ('\'') : c.quoted();
+
+    const auto last = dropped[dropped.size() - 1];
+    dropped.remove (dropped.size() - 1);
+    const auto list = dropped.isEmpty() ? last : dropped.joinIntoString (", ") + " or " + last;
+
+    const auto saved = normalisePresetName (name);
+    return "Names cannot hold " + list + (saved.isEmpty() ? juce::String() : ": saved as " + saved.quoted());
+}
+
 juce::File getPresetFile (const juce::String& name)
 {
     const auto check = checkPresetName (name);

@@ -66,6 +66,11 @@ struct PresetNameCheck
 // dot and names that begin with one (the file would be hidden).
 PresetNameCheck checkPresetName (const juce::String& name);
 
+// What the naming prompts say while the typed name holds characters that preset names leave out
+// (those a file name cannot hold): which they are, and the name it is saved under. Empty when
+// it holds none.
+juce::String describeDroppedNameCharacters (const juce::String& name);
+
 // The file of a preset, or an invalid juce::File for a refused name.
 juce::File getPresetFile (const juce::String& name);
 

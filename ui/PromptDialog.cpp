@@ -1,6 +1,7 @@
 #include "ui/PromptDialog.h"
 
 #include "ui/FontRegistry.h"
+#include "ui/KeyFocus.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -41,6 +42,7 @@ PromptDialog::PromptDialog()
     textField.setIndents (10, 8);
     textField.onReturnKey = [this] { accept(); };
     textField.onEscapeKey = [this] { dismiss(); };
+    textField.onTextChange = [this] { updateMessageForText(); };
     addAndMakeVisible (textField);
 
     cancelButton.setStyle (buttonStyleField);
@@ -59,6 +61,13 @@ PromptDialog::PromptDialog()
     setInterceptsMouseClicks (true, true);
     setWantsKeyboardFocus (true);
     setVisible (false);
+
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+}
+
+PromptDialog::~PromptDialog()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
 }
 
 void PromptDialog::applyPaletteColours()
@@ -82,8 +91,8 @@ void PromptDialog::show (const juce::String& titleText, const juce::String& mess
                          const juce::String& initialText, const juce::String& acceptText)
 {
     messageMode = false;
+    promptMessage = messageText;
     title.setText (titleText, juce::dontSendNotification);
-    message.setText (messageText, juce::dontSendNotification);
     message.setJustificationType (juce::Justification::centred);
     acceptButton.setButtonText (acceptText);
     cancelButton.setButtonText ("Cancel");
@@ -91,6 +100,7 @@ void PromptDialog::show (const juce::String& titleText, const juce::String& mess
     alternativeButton.setVisible (false);
     textField.setText (initialText, false);
     textField.setVisible (true);
+    updateMessageForText();
 
     bringUp();
     focusTextField();
@@ -109,6 +119,7 @@ void PromptDialog::showMessage (const juce::String& titleText, const juce::Strin
                                 const juce::String& alternativeText)
 {
     messageMode = true;
+    promptMessage = messageText;
     title.setText (titleText, juce::dontSendNotification);
     message.setText (messageText, juce::dontSendNotification);
     message.setJustificationType (juce::Justification::centredTop);
@@ -137,38 +148,155 @@ void PromptDialog::focusTextField()
     textField.selectAll();
 }
 
+void PromptDialog::takeFocusBack()
+{
+    if (messageMode)
+        grabKeyboardFocus();
+    else if (textField.isShowing())
+        textField.grabKeyboardFocus();
+}
+
+void PromptDialog::focusGained (FocusChangeType)
+{
+    // Brought to the front with the focus: in prompt mode the keys belong in the text field.
+    if (! messageMode && textField.isShowing())
+        textField.grabKeyboardFocus();
+}
+
+void PromptDialog::globalFocusChanged (juce::Component* focused)
+{
+    // When a window takes the input focus back (after a popup menu had it, for instance), JUCE
+    // hands the keys to the component that held them before, often the button that opened the
+    // menu: behind the card, that would take the typed name, and Return would press it.
+    if (focused == nullptr || focused == this || isParentOf (focused) || ! isShowing())
+        return;
+
+    if (focused->getTopLevelComponent() == getTopLevelComponent())
+        takeFocusBack();
+}
+
+void PromptDialog::updateMessageForText()
+{
+    if (messageMode)
+        return;
+
+    const auto note = noteForText != nullptr ? noteForText (textField.getText()) : juce::String();
+    message.setText (note.isNotEmpty() ? note : promptMessage, juce::dontSendNotification);
+}
+
+void PromptDialog::present (Card card)
+{
+    if (! isVisible())
+    {
+        showCard (card);
+        return;
+    }
+
+    if (card.messageMode && isShowingCard (card))
+        return;
+
+    waiting.push_back (std::move (card));
+}
+
+bool PromptDialog::isShowingCard (const Card& card) const
+{
+    const auto same = [&card] (bool mode, const juce::String& t, const juce::String& m)
+    {
+        return mode == card.messageMode && t == card.title && m == card.message;
+    };
+
+    if (isVisible() && same (messageMode, title.getText(), promptMessage))
+        return true;
+
+    for (const auto& w : waiting)
+        if (same (w.messageMode, w.title, w.message))
+            return true;
+
+    return false;
+}
+
+void PromptDialog::showCard (Card& card)
+{
+    onSubmit = std::move (card.onSubmit);
+    onCancel = std::move (card.onCancel);
+    onAcknowledge = std::move (card.onAcknowledge);
+    onDismiss = std::move (card.onDismiss);
+    onAlternative = std::move (card.onAlternative);
+    noteForText = std::move (card.noteForText);
+
+    if (card.messageMode)
+        showMessage (card.title, card.message, card.acceptText, card.dismissText, card.alternativeText);
+    else
+        show (card.title, card.message, card.text, card.acceptText);
+}
+
+void PromptDialog::afterAnswer()
+{
+    // An answer's callback may have shown the next card of its own conversation already; the
+    // waiting ones come after it.
+    if (isVisible())
+        return;
+
+    if (waiting.empty())
+    {
+        // Nothing follows: the keys go back where a closed menu sends them (the on-screen
+        // keyboard), not to the editor behind the card.
+        if (auto* parent = getParentComponent())
+            restoreKeyFocusFrom (*parent);
+        return;
+    }
+
+    auto next = std::move (waiting.front());
+    waiting.pop_front();
+    showCard (next);
+}
+
 void PromptDialog::accept()
 {
+    juce::Component::SafePointer<PromptDialog> safe (this);
+
     if (messageMode)
     {
         const auto callback = onAcknowledge;
         setVisible (false);
         if (callback != nullptr)
             callback();
-        return;
+    }
+    else
+    {
+        const auto text = textField.getText().trim();
+        const auto callback = onSubmit;
+        setVisible (false);
+        if (callback != nullptr)
+            callback (text);
     }
 
-    const auto text = textField.getText().trim();
-    const auto callback = onSubmit;
-    setVisible (false);
-    if (callback != nullptr)
-        callback (text);
+    if (safe != nullptr)
+        safe->afterAnswer();
 }
 
 void PromptDialog::dismiss()
 {
+    juce::Component::SafePointer<PromptDialog> safe (this);
     const auto callback = messageMode ? onDismiss : onCancel;
     setVisible (false);
     if (callback != nullptr)
         callback();
+
+    if (safe != nullptr)
+        safe->afterAnswer();
 }
 
 void PromptDialog::chooseAlternative()
 {
+    juce::Component::SafePointer<PromptDialog> safe (this);
     const auto callback = onAlternative;
     setVisible (false);
     if (callback != nullptr)
         callback();
+
+    if (safe != nullptr)
+        safe->afterAnswer();
 }
 
 juce::Rectangle<int> PromptDialog::getCardBounds() const

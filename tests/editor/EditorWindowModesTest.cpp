@@ -1,11 +1,8 @@
 // Focus mode and full screen: what the chrome shows in each, the floating leave button of the
 // standalone, the order in which Escape leaves the modes, and kiosk bounds on a real X display.
 #include "editor/FloatingControls.h"
-#include "tests/support/EditorTestHelpers.h"
-#include "tests/support/StandaloneSession.h"
+#include "tests/support/StandaloneEditorWindow.h"
 #include "ui/DesktopUtilities.h"
-
-#include <cstdlib>
 
 using namespace EditorTest;
 
@@ -55,37 +52,22 @@ namespace
     // The standalone's editor in a window of its own on the X display, as the wrapper shows it.
     // Full screen covers every window on the display, and windows of other tests that run at the
     // same time would repaint under it, so these run only on a display of their own.
-    struct StandaloneModesTest : ::testing::Test
+    struct StandaloneModesTest : StandaloneEditorWindowFixture
     {
         void SetUp() override
         {
             if (std::getenv (ownDisplayVariable) == nullptr)
                 GTEST_SKIP() << "runs on a display of its own, through StandaloneModesOnOwnDisplay";
 
-            removeLayoutFiles();
-            processor = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
-            processor->prepareToPlay (sampleRate, blockSize);
-            editor = std::make_unique<AudioPluginAudioProcessorEditor> (*processor);
-
-            window = std::make_unique<juce::DocumentWindow> ("Harmolux", juce::Colours::black, 0);
-            window->setContentNonOwned (editor.get(), true);
-            window->setTopLeftPosition (100, 80);
-            window->addToDesktop();
-            window->setVisible (true);
+            openStandaloneWindow ({ 100, 80 });
             editor->timerCallback();
         }
 
         void TearDown() override
         {
-            if (processor == nullptr)
-                return;
-
-            if (isKioskMode (window.get()))
+            if (window != nullptr && isKioskMode (window.get()))
                 toggleKioskMode (window.get());
-            window.reset();
-            editor.reset();
-            processor->releaseResources();
-            processor.reset();
+            closeStandaloneWindow();
         }
 
         bool chromeShows() const
@@ -94,10 +76,6 @@ namespace
                 && editor->getHeaderArea().getHeight() > 0;
         }
 
-        uitest::LookReset lookReset;
-        std::unique_ptr<AudioPluginAudioProcessor> processor;
-        std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
-        std::unique_ptr<juce::DocumentWindow> window;
     };
 }
 
@@ -281,18 +259,5 @@ TEST_F (StandaloneModesTest, EscapeLeavesFullScreenFirstAndFocusModeWithTheNextP
 
 TEST (StandaloneModesOnOwnDisplay, TheWindowModeTestsPassWhereTheyCoverNoOtherWindow)
 {
-    if (std::getenv (ownDisplayVariable) != nullptr)
-        GTEST_SKIP() << "already on its own display";
-    if (! StandaloneTesting::haveTool ("Xvfb"))
-        GTEST_SKIP() << "Xvfb missing";
-
-    StandaloneTesting::StandaloneSession session;
-    ASSERT_TRUE (session.startDisplay()) << "Xvfb did not start";
-
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    const auto out = StandaloneTesting::run (session.onDisplay (juce::String (ownDisplayVariable) + "=1 "
-                                                                + self.getFullPathName().quoted()
-                                                                + " --gtest_filter='StandaloneModesTest.*' 2>&1; echo \"exit $?\""));
-    EXPECT_TRUE (out.endsWith ("exit 0")) << out;
-    EXPECT_TRUE (out.contains ("[  PASSED  ] 5 tests.")) << out;
+    runOnOwnDisplay (ownDisplayVariable, "StandaloneModesTest.*", 5);
 }

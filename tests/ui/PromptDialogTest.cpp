@@ -141,4 +141,102 @@ TEST_F (PromptDialogTest, AThirdChoiceHasItsOwnButtonAndCallback)
     EXPECT_FALSE (alternative.isVisible());
     dialog.show ("Save Layout As", "Name this layout", "My Layout", "Save");
     EXPECT_FALSE (alternative.isVisible());
+
+// A card that arrives while another shows waits behind it: the open prompt keeps its text and
+// its callbacks, and each card answers through its own once it shows.
+TEST_F (PromptDialogTest, ACardThatArrivesWhileAnotherShowsWaitsItsTurn)
+{
+    juce::StringArray answers;
+    const auto messageCard = [&answers] (const juce::String& title)
+    {
+        PromptDialog::Card card;
+        card.messageMode = true;
+        card.title = title;
+        card.message = "Explained.";
+        card.acceptText = "OK";
+        card.onAcknowledge = [&answers, title] { answers.add (title); };
+        return card;
+    };
+
+    dialog.getTextField().setText ("Half a na", false);
+    dialog.present (messageCard ("First"));
+    dialog.present (messageCard ("Second"));
+    dialog.present (messageCard ("First"));   // the same card again adds nothing
+
+    EXPECT_FALSE (dialog.isMessageMode());
+    EXPECT_EQ (dialog.getTitleText(), "Save Layout As");
+    EXPECT_EQ (dialog.getTextField().getText(), "Half a na");
+    EXPECT_EQ (dialog.getNumWaitingCards(), 2);
+
+    dialog.getTextField().setText ("Half a name", false);
+    dialog.accept();
+    EXPECT_EQ (submitted, juce::StringArray ("Half a name"));
+    ASSERT_TRUE (dialog.isVisible());
+    EXPECT_TRUE (dialog.isMessageMode());
+    EXPECT_EQ (dialog.getTitleText(), "First");
+
+    // Escape answers the card that shows with its own (empty) dismiss callback.
+    dialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (dialog.getTitleText(), "Second");
+    dialog.accept();
+    EXPECT_EQ (answers, juce::StringArray ("Second"));
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_EQ (dialog.getNumWaitingCards(), 0);
+    EXPECT_EQ (cancels, 0);
+}
+
+// A callback that asks its next question (a name refused, a replace to confirm) is answered
+// before a card that was waiting.
+TEST_F (PromptDialogTest, AFollowUpQuestionComesBeforeTheWaitingCard)
+{
+    PromptDialog::Card waiting;
+    waiting.messageMode = true;
+    waiting.title = "Harmolux can't capture desktop audio";
+    waiting.acceptText = "OK";
+    dialog.present (waiting);
+
+    dialog.onSubmit = [this] (const juce::String& text)
+    {
+        PromptDialog::Card again;
+        again.title = "Save Layout As";
+        again.message = "Try another name";
+        again.text = text;
+        again.acceptText = "Save";
+        again.onSubmit = [this] (const juce::String& t) { submitted.add (t); };
+        dialog.present (again);
+    };
+
+    dialog.accept();
+    EXPECT_FALSE (dialog.isMessageMode());
+    EXPECT_EQ (dialog.getMessageText(), "Try another name");
+    EXPECT_EQ (dialog.getTextField().getText(), "My Layout");
+
+    dialog.accept();
+    EXPECT_EQ (submitted, juce::StringArray ("My Layout"));
+    EXPECT_EQ (dialog.getTitleText(), "Harmolux can't capture desktop audio");
+}
+
+// A remark on the text replaces the message while the text calls for it, and only then.
+TEST_F (PromptDialogTest, ARemarkOnTheTypedTextTakesTheMessagesPlaceWhileItApplies)
+{
+    PromptDialog::Card card;
+    card.title = "Rename Layout";
+    card.message = "New name for this layout";
+    card.text = "Stage";
+    card.acceptText = "Rename";
+    card.noteForText = [] (const juce::String& t) { return t.containsChar ('/') ? juce::String ("No slashes") : juce::String(); };
+    dialog.setVisible (false);
+    dialog.present (card);
+    EXPECT_EQ (dialog.getMessageText(), "New name for this layout");
+
+    // The field tells of its changes through a posted message.
+    const auto deliver = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); };
+    auto& field = dialog.getTextField();
+    field.moveCaretToEnd();
+    field.insertTextAtCaret ("/2");
+    deliver();
+    EXPECT_EQ (dialog.getMessageText(), "No slashes");
+    field.setText ("Stage 2", true);
+    deliver();
+    EXPECT_EQ (dialog.getMessageText(), "New name for this layout");
 }

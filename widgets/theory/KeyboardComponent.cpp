@@ -23,13 +23,35 @@ HarmoluxKeyboardComponent::HarmoluxKeyboardComponent (juce::MidiKeyboardState& s
     setColour (shadowColourId, juce::Colour (0x00000000));
     setLook (getKeyboardLooks().front());
 
+    // The same keys play through computerKeys, which tells X's key repeat from a real release.
+    clearKeyMappings();
+
     // The editor's frame clock checks the keys (refreshFromFrame), so the base's 20 Hz state timer
     // would only wake the program for nothing. Its Timer base is private to it; the C-style cast
     // is the one conversion the language allows to an inaccessible base.
     ((juce::Timer*) static_cast<juce::MidiKeyboardComponent*> (this))->stopTimer();
 }
 
-HarmoluxKeyboardComponent::~HarmoluxKeyboardComponent() = default;
+HarmoluxKeyboardComponent::~HarmoluxKeyboardComponent()
+{
+    computerKeys.releaseAll();
+}
+
+bool HarmoluxKeyboardComponent::keyStateChanged (bool)
+{
+    return computerKeys.update (getMidiChannel());
+}
+
+bool HarmoluxKeyboardComponent::keyPressed (const juce::KeyPress& key)
+{
+    return computerKeys.isMapped (key);
+}
+
+void HarmoluxKeyboardComponent::focusLost (FocusChangeType cause)
+{
+    juce::MidiKeyboardComponent::focusLost (cause);
+    computerKeys.releaseAll();
+}
 
 void HarmoluxKeyboardComponent::setLook (const KeyboardLook& newLook)
 {

@@ -2,6 +2,7 @@
 
 #include "theory/MusicState.h"
 #include "ui/Glow.h"
+#include "widgets/theory/ComputerKeyNotes.h"
 #include "widgets/theory/KeyboardGeometry.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -62,6 +63,12 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void timerCallback() override;
 
+    // Computer-keyboard notes: the base class's key map, played by computerKeys.
+    bool keyStateChanged (bool isKeyDown) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusLost (FocusChangeType) override;
+    ComputerKeyNotes& getComputerKeys() noexcept { return computerKeys; }
+
 private:
     void updateHoveredNote (const juce::MouseEvent&, bool leaving);
     void drawKey (juce::Graphics&, juce::Rectangle<float> area, int note, bool down, bool hovered);
@@ -72,6 +79,7 @@ private:
 
     KeyboardLook look;
     juce::MidiKeyboardState& keyboardState;
+    ComputerKeyNotes computerKeys { keyboardState };
     std::vector<int> externalNotes;
     bool externalNotesActive = false;
     int hoveredNote = -1;

@@ -4,7 +4,7 @@
 #include "layouts/LayoutFiles.h"
 #include "theory/KeyTable.h"
 #include "ui/FontRegistry.h"
-#include "ui/MenuLook.h"
+#include "ui/KeyFocus.h"
 #include "ui/ThemePalette.h"
 #include "widgets/theory/StaffLayout.h"
 
@@ -250,8 +250,8 @@ juce::PopupMenu MusicStaffWidget::buildKeyMenu() const
 
 void MusicStaffWidget::showKeyMenu()
 {
-    withLookAndFeelOf (buildKeyMenu(), *this).showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (keyLabelBounds)),
-                                  makeKeyMenuCallback (*this));
+    showMenuReturningFocus (buildKeyMenu(), juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (keyLabelBounds)),
+                            *this, makeKeyMenuCallback (*this));
 }
 
 std::function<void (int)> MusicStaffWidget::makeKeyMenuCallback (MusicStaffWidget& widget)

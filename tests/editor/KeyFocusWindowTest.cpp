@@ -1,0 +1,184 @@
+// Where the keys go around popup menus, in a real window on an X display: a click on a menu gives
+// the menu's window the input focus, and the keys must come back to the prompt a menu command
+// opened, or to the on-screen keyboard, not to the button that opened the menu.
+#include "tests/support/StandaloneEditorWindow.h"
+
+using namespace EditorTest;
+
+namespace
+{
+    // Set for the run of this program that KeyFocusOnOwnDisplay starts on an X server of its own:
+    // the input focus belongs to the whole display, and other tests' windows would take it.
+    constexpr auto ownDisplayVariable = "HARMOLUX_KEY_FOCUS_DISPLAY";
+
+    template <typename Condition>
+    bool pumpUntil (Condition&& holds, int maxMs = 5000)
+    {
+        for (int waited = 0; ! holds() && waited < maxMs; waited += 10)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return holds();
+    }
+
+    void pumpFor (int ms)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    juce::Component* findOpenMenu()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isShowing())
+                return c;
+        return nullptr;
+    }
+
+    // The menu's window takes the input focus (until it is on screen, asking does nothing).
+    bool takeFocusFromMainWindow (juce::Component& menu)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            if (auto* peer = menu.getPeer())
+                peer->toFront (true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            if (juce::Component::getCurrentlyFocusedComponent() == nullptr)
+                return true;
+        }
+        return false;
+    }
+
+    // What a click on an item does, after the click itself gave the menu's window the input focus
+    // (as JUCE does on X11 for every button press in one of its windows).
+    bool clickMenuItem (const juce::String& text)
+    {
+        auto* menu = findOpenMenu();
+        if (menu == nullptr || menu->getPeer() == nullptr)
+            return false;
+
+        if (! takeFocusFromMainWindow (*menu))
+            return false;
+
+        for (auto* item : menu->getChildren())
+            if (auto* handler = item->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+                return handler->getActions().invoke (juce::AccessibilityActionType::press);
+        return false;
+    }
+
+    struct KeyFocusWindowTest : StandaloneEditorWindowFixture
+    {
+        void SetUp() override
+        {
+            if (std::getenv (ownDisplayVariable) == nullptr)
+                GTEST_SKIP() << "runs on a display of its own, through KeyFocusOnOwnDisplay";
+
+            openStandaloneWindow ({ 60, 40 });
+
+            // The window's focus as JUCE learns it from the X server (a component has the keys
+            // only once JUCE has seen the window's focus arrive).
+            ASSERT_TRUE (pumpUntil ([this]
+            {
+                if (auto* peer = window->getPeer())
+                    peer->grabFocus();
+                return juce::Component::getCurrentlyFocusedComponent() != nullptr;
+            }));
+            // JUCE reads the window's focus event when it reads the X server's events; until
+            // then it would not see the window lose the focus to a menu.
+            pumpFor (500);
+            editor->timerCallback();
+        }
+
+        void TearDown() override
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            closeStandaloneWindow();
+        }
+
+        // A click on the Layout button: it takes the keys, and opens the menu.
+        void openLayoutsMenu()
+        {
+            editor->getLayoutButton().grabKeyboardFocus();
+            ASSERT_TRUE (editor->getLayoutButton().hasKeyboardFocus (false));
+            editor->showLayoutsMenu();
+            ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() != nullptr; }));
+        }
+
+        // One typed key, through the window as the X server's key events come.
+        void typeKey (const juce::KeyPress& key)
+        {
+            auto* peer = window->getPeer();
+            peer->handleKeyUpOrDown (true);
+            peer->handleKeyPress (key);
+            peer->handleKeyUpOrDown (false);
+            pumpFor (20);
+        }
+    };
+}
+
+TEST_F (KeyFocusWindowTest, APromptOpenedFromTheMenuTakesTheTypingAndItsReturn)
+{
+    openLayoutsMenu();
+    ASSERT_TRUE (clickMenuItem ("Save as new..."));
+
+    auto& prompt = editor->getPromptDialog();
+    auto& field = prompt.getTextField();
+    ASSERT_TRUE (pumpUntil ([&prompt] { return prompt.isVisible(); }));
+
+    // The window's own focus arrives a little later and must not hand the keys back to the button.
+    pumpFor (300);
+    EXPECT_TRUE (field.hasKeyboardFocus (false)) << "focused: " << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                                                                      ? juce::Component::getCurrentlyFocusedComponent()->getName()
+                                                                      : juce::String ("nothing"));
+
+    for (const char c : juce::String ("stage").toStdString())
+        typeKey (juce::KeyPress (c, 0, (juce::juce_wchar) c));
+    EXPECT_EQ (field.getText(), "stage");
+
+    typeKey (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntil ([] { return presetExists ("stage"); }));
+    EXPECT_FALSE (prompt.isVisible());
+    pumpFor (100);
+    EXPECT_EQ (findOpenMenu(), nullptr) << "Return reached the Layout button";
+
+    // With the prompt answered, computer-keyboard notes play again.
+    EXPECT_TRUE (editor->getNoteKeysTarget().hasKeyboardFocus (false));
+    EXPECT_NE (dynamic_cast<HarmoluxKeyboardComponent*> (&editor->getNoteKeysTarget()), nullptr);
+}
+
+TEST_F (KeyFocusWindowTest, TheOnScreenKeyboardHasTheKeysAgainWhenAMenuCloses)
+{
+    auto* keyboard = dynamic_cast<HarmoluxKeyboardComponent*> (&editor->getNoteKeysTarget());
+    ASSERT_NE (keyboard, nullptr) << "the first layout shows no keyboard";
+    keyboard->grabKeyboardFocus();
+
+    // Switching to a layout builds a new keyboard; it gets the keys.
+    openLayoutsMenu();
+    const auto defaultName = readDefaultPresetName();
+    ASSERT_TRUE (clickMenuItem (defaultName + "   (default)"));
+    ASSERT_TRUE (pumpUntil ([this] { return editor->getCurrentLayoutName() == readDefaultPresetName(); }));
+    pumpFor (300);
+
+    keyboard = dynamic_cast<HarmoluxKeyboardComponent*> (&editor->getNoteKeysTarget());
+    ASSERT_NE (keyboard, nullptr);
+    EXPECT_TRUE (keyboard->hasKeyboardFocus (false));
+
+    // And a computer key pressed now plays its note.
+    keyboard->getComputerKeys().isDown = [] (const juce::KeyPress& k) { return k.getKeyCode() == 'a'; };
+    window->getPeer()->handleKeyUpOrDown (true);
+    EXPECT_TRUE (processor->keyboardState.isNoteOn (1, 72));
+    keyboard->getComputerKeys().isDown = [] (const juce::KeyPress&) { return false; };
+    keyboard->getComputerKeys().isStillHeld = [] (const juce::KeyPress&) { return false; };
+    window->getPeer()->handleKeyUpOrDown (false);
+    EXPECT_FALSE (processor->keyboardState.isNoteOn (1, 72));
+
+    // A menu closed without a choice gives them back too.
+    openLayoutsMenu();
+    ASSERT_TRUE (takeFocusFromMainWindow (*findOpenMenu()));
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpFor (300);
+    EXPECT_TRUE (keyboard->hasKeyboardFocus (false));
+}
+
+TEST (KeyFocusOnOwnDisplay, TheKeyFocusTestsPassWhereNoOtherWindowTakesTheFocus)
+{
+    runOnOwnDisplay (ownDisplayVariable, "KeyFocusWindowTest.*", 2);
+}
