@@ -50,6 +50,14 @@ void WidgetCanvas::layoutFrames()
         f->setBounds (computeFrameBounds (f->gx, f->gy, f->gw, f->gh, cellW, cellH, gutter));
 }
 
+void WidgetCanvas::lookAndFeelChanged()
+{
+    // Popped-out widgets live in windows of their own, which a look change sent down the editor
+    // never reaches; they share the canvas's look and feel, so they hear of it here.
+    for (auto* window : popOuts)
+        window->sendLookAndFeelChange();
+}
+
 void WidgetCanvas::resized()
 {
     layoutFrames();

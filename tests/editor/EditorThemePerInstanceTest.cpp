@@ -153,6 +153,28 @@ TEST_F (EditorThemePerInstanceTest, PopOutWindowsPaintWithTheirEditorsTheme)
     EXPECT_EQ (editorA->getCanvas()->popOuts[0]->getBackgroundColour().getARGB(), darkApp);
 }
 
+// A theme change reaches what lives in a pop-out window too: widgets that keep colours of their
+// own (the tempo field's editor, colour tables) refresh them when they hear of the change.
+TEST_F (EditorThemePerInstanceTest, AThemeChangeReachesPoppedOutWidgets)
+{
+    struct Probe : juce::Component
+    {
+        int changes = 0;
+        void lookAndFeelChanged() override { ++changes; }
+    };
+
+    popOutKeyboard (*editorA);
+    Probe probe;
+    editorA->getCanvas()->popOuts[0]->getHolder().addAndMakeVisible (probe);
+    probe.changes = 0;
+
+    editorA->getOptionsPanel().onThemeModeChanged (1);
+    EXPECT_GE (probe.changes, 1);
+    EXPECT_EQ (popOutBackground (*editorA).getARGB(), lightApp);
+
+    editorA->getCanvas()->popOuts[0]->getHolder().removeChildComponent (&probe);
+}
+
 // Menus, tooltips and the options window are windows apart from their editor, and may paint
 // right after the other instance did: each still wears its own editor's theme.
 TEST_F (EditorThemePerInstanceTest, MenusTooltipsAndOptionsOfEachEditorWearItsOwnTheme)

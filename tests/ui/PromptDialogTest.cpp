@@ -141,6 +141,7 @@ TEST_F (PromptDialogTest, AThirdChoiceHasItsOwnButtonAndCallback)
     EXPECT_FALSE (alternative.isVisible());
     dialog.show ("Save Layout As", "Name this layout", "My Layout", "Save");
     EXPECT_FALSE (alternative.isVisible());
+}
 
 // A card that arrives while another shows waits behind it: the open prompt keeps its text and
 // its callbacks, and each card answers through its own once it shows.
