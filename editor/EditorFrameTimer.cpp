@@ -71,6 +71,12 @@ void AudioPluginAudioProcessorEditor::timerCallback()
     // Widgets read the palette in their refresh too (colour tables), not only when they paint.
     ownTheme.applyIfDifferent();
 
+    if (const auto restores = processor.stateRestoreCount.load(); restores != seenStateRestores)
+    {
+        seenStateRestores = restores;
+        adoptRestoredState();
+    }
+
     const auto standalone = isStandalone();
     // 1 at full pace; a slow tick stands for the frames since the one before.
     const int frames = framePacer.beginTick();

@@ -364,3 +364,16 @@ void AudioPluginAudioProcessorEditor::refreshHeader()
 
     refreshLayoutButtons();
 }
+
+void AudioPluginAudioProcessorEditor::adoptRestoredState()
+{
+    // The state holds the look and the sound; the widgets and what only the editor keeps (UI
+    // size, window) stay as they are.
+    pluginMode = processor.soundSource.load() == SoundSource::hostedPlugin ? 1 : 0;
+    putProcessorLookInForce();
+    refreshLookAndFeel();
+    refreshHeader();
+
+    if (optionsWindow != nullptr)
+        pushOptionsValues (optionsPanel);
+}

@@ -115,11 +115,7 @@ void AudioPluginAudioProcessorEditor::readLayoutExtras (juce::XmlElement& root)
         if (const auto* audioElement = root.getChildByName (LayoutKeys::audioTag))
             readLayoutAudioElement (*audioElement);
 
-    applyTheme (processor.themeMode == 1 ? 1 : 0, processor.accentColour);
-    ThemePalette::globalGlowEnabled = processor.glowEnabled;
-    ThemePalette::globalGlowAmount = processor.glowAmount;
-    adoptThemeInForce();
-    setInterfaceFontName (processor.globalFont);
+    putProcessorLookInForce();
     setNoteFontName (noteFont);
     lookAndFeel.applyPalette();
 
@@ -136,6 +132,15 @@ void AudioPluginAudioProcessorEditor::readLayoutExtras (juce::XmlElement& root)
     {
         repaint();
     }
+}
+
+void AudioPluginAudioProcessorEditor::putProcessorLookInForce()
+{
+    applyTheme (processor.themeMode == 1 ? 1 : 0, processor.accentColour);
+    ThemePalette::globalGlowEnabled = processor.glowEnabled;
+    ThemePalette::globalGlowAmount = processor.glowAmount;
+    adoptThemeInForce();
+    setInterfaceFontName (processor.globalFont);
 }
 
 void AudioPluginAudioProcessorEditor::readLayoutAudioElement (const juce::XmlElement& audioElement)

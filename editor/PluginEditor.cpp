@@ -55,6 +55,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     // First layout: layout.xml, else the default preset, else the built-in one. In the plug-in
     // the look and sound that the host restored with this instance stay.
     keepRestoredLook = ! isStandalone() && processor.stateRestored;
+    seenStateRestores = processor.stateRestoreCount.load();
     removeStaleLayoutTemporaryFiles();
     seedFactoryPresets();
     if (! canvas->loadLayoutFile())

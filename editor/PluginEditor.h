@@ -76,6 +76,9 @@ public:
     // Every value the header shows, taken again from where it is held, after a layout read put
     // new values in force (undo and redo restore only the canvas); nothing is sent back.
     void refreshHeader();
+    // After the host restored this instance's state while the editor is open: its look and the
+    // header's values are taken from the processor again.
+    void adoptRestoredState();
 
     //==============================================================================
     // The canvas's callbacks and the EDIT button (EditorCanvasWiring.cpp).
@@ -326,6 +329,9 @@ private:
                             const juce::String& alternativeText = {}, std::function<void()> alternative = nullptr);
     // The theme this editor has just put in force becomes the one it paints with.
     void adoptThemeInForce();
+    // The processor's theme, accent, glow and interface font put in force and taken as this
+    // editor's own.
+    void putProcessorLookInForce();
 
     juce::String noteFont;
     int uiSize = 1;
@@ -426,6 +432,7 @@ private:
     int windowWidth = EditorLayout::defaultWidth, windowHeight = EditorLayout::defaultHeight;
     bool constructed = false;
     bool sizeSettled = false;
+    int seenStateRestores = 0;
     int lastEditorWidth = 0, lastEditorHeight = 0;
 
     // The options panel lives as long as the editor; its window comes and goes.

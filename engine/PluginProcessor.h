@@ -219,6 +219,9 @@ public:
     // Set once the host has given this instance a state of its own (message thread): the look
     // and sound in it then belong to this instance, and an editor that opens keeps them.
     bool stateRestored = false;
+    // Counts the states the host has restored; an open editor takes the look and the values its
+    // header shows again when it sees this change (a host preset loaded while it is open).
+    std::atomic<int> stateRestoreCount { 0 };
 
     std::shared_ptr<std::atomic<bool>> livenessToken = std::make_shared<std::atomic<bool>> (true);
     std::unique_ptr<VideoRecorder> videoRecorder;

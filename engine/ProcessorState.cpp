@@ -356,6 +356,7 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
     stateAutosave.markSaved (createStateSnapshot());
 
     restoreExternalInstrument();
+    stateRestoreCount.fetch_add (1);
 }
 
 //==============================================================================

@@ -115,3 +115,41 @@ TEST_F (EditorPluginLookTest, FreshInstanceAndTheStandaloneTakeTheSharedLayoutsL
         EXPECT_EQ (editor.getPluginMode(), 0);
     }
 }
+
+// A host that loads one of its presets while the editor is open restores the state under it: the
+// editor's look and the header follow on its next frame, without sending the values back.
+TEST_F (EditorPluginLookTest, AStateRestoredWhileTheEditorIsOpenReachesItsLookAndHeader)
+{
+    writeSharedLayout();
+    auto plugin = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    AudioPluginAudioProcessorEditor editor (*plugin);
+    ASSERT_EQ (getThemeMode(), 0);
+    ASSERT_EQ (editor.getPluginMode(), 0);
+
+    auto source = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    source->themeMode = 1;
+    source->accentColour = blueAccent;
+    source->synth.masterGain.store (0.25f);
+    source->soundSource.store (SoundSource::hostedPlugin);
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+
+    int sentBack = 0;
+    editor.getVolumeSlider().onValueChange = [&sentBack] { ++sentBack; };
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    editor.timerCallback();
+
+    // The editor paints with the restored theme as its own, whatever another instance put in force.
+    applyTheme (0, redAccent);
+    editor.createComponentSnapshot (editor.getLocalBounds());
+    EXPECT_EQ (getThemeMode(), 1);
+    EXPECT_EQ (ThemePalette::accent.getARGB(), blueAccent);
+    EXPECT_DOUBLE_EQ (editor.getVolumeSlider().getValue(), 0.25);
+    EXPECT_EQ (editor.getPluginMode(), 1);
+    EXPECT_EQ (sentBack, 0);
+
+    // A state that cannot be read changes nothing.
+    plugin->setStateInformation ("junk", 4);
+    editor.timerCallback();
+    EXPECT_DOUBLE_EQ (editor.getVolumeSlider().getValue(), 0.25);
+}
