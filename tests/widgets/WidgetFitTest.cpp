@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include "canvas/WidgetCanvas.h"
+#include "canvas/WidgetFrame.h"
+#include "canvas/WidgetTypeRegistry.h"
+#include "editor/EditorLayout.h"
+#include "layouts/FactoryLayouts.h"
+#include "theory/ChordRecognition.h"
+#include "widgets/WidgetCatalogue.h"
+#include "widgets/WidgetServices.h"
+#include "widgets/rhythm/MetronomeStripWidget.h"
+#include "widgets/theory/ChromaticStripWidget.h"
+#include "widgets/theory/NotePillsWidget.h"
+#include "tests/support/FakeMidiInputDevices.h"
+#include "tests/support/WidgetPaintChecks.h"
+#include "tests/support/WidgetTestHelpers.h"
+
+#include <map>
+
+// Every widget type painted at the sizes a user meets: its declared minimum, the sizes TIDY UP
+// gives it (in a layout of all the types, and in each factory layout) and the whole canvas.
+// Whatever the size, nothing may be drawn outside the widget, no part of it may lie outside it,
+// and the texts of the widgets that show notes and tempo must fit their room at a readable size.
+
+namespace
+{
+    // The canvas of the editor's window at a window size, with the header and status bar shown.
+    juce::Rectangle<int> canvasOfWindow (int width, int height)
+    {
+        return { 0, 0, width, height - EditorLayout::headerHeight - EditorLayout::statusBarHeight };
+    }
+
+    const auto defaultCanvas = canvasOfWindow (EditorLayout::defaultWidth, EditorLayout::defaultHeight);
+    const auto largestCanvas = canvasOfWindow (1600, 1000);
+
+    struct SizeCase
+    {
+        juce::String type;
+        juce::String where;
+        int w, h;
+    };
+
+    juce::String describe (const SizeCase& c)
+    {
+        return c.type + " " + c.where + " " + juce::String (c.w) + "x" + juce::String (c.h);
+    }
+
+    class WidgetFitTest : public uitest::ThemedTest<WidgetTest::testAccent>
+    {
+    protected:
+        void SetUp() override
+        {
+            ThemedTest::SetUp();
+            ThemePalette::globalGlowEnabled = true;
+            ThemePalette::globalGlowAmount = 1.0f;
+
+            // A running metronome with the widest values it can show.
+            metronome.setBpm (188.88);
+            metronome.setTimeSignature (16, 16);
+            metronome.enabled = true;
+            metronome.effectiveBpm = 188.88;
+            metronome.beatInBar = 0;
+        }
+
+        std::unique_ptr<VizWidget> build (const juce::String& type)
+        {
+            return buildCatalogueWidget (type, services);
+        }
+
+        std::unique_ptr<WidgetCanvas> makeCanvas (juce::Rectangle<int> area)
+        {
+            auto canvas = std::make_unique<WidgetCanvas> ([this] (const juce::String& type) { return build (type); });
+            canvas->setBounds (area);
+            return canvas;
+        }
+
+        // The sizes the frames of a canvas give their widgets, as cases named after `where`.
+        static void collect (WidgetCanvas& canvas, const juce::String& where, std::vector<SizeCase>& out)
+        {
+            canvas.layoutFrames();
+            for (auto* frame : canvas.frames)
+                if (auto* widget = frame->getWidget())
+                    out.push_back ({ frame->typeId, where, widget->getWidth(), widget->getHeight() });
+        }
+
+        std::vector<SizeCase> collectSizes()
+        {
+            std::vector<SizeCase> cases;
+
+            for (const auto& info : getWidgetTypes())
+            {
+                for (const auto& [where, area, cols, rows] : { std::tuple { "min", defaultCanvas, info.minCols, info.minRows },
+                                                               std::tuple { "max", largestCanvas, 12, 8 } })
+                {
+                    auto canvas = makeCanvas (area);
+                    canvas->addWidget (info.typeId, 0.0f, 0.0f, (float) cols, (float) rows, {});
+                    collect (*canvas, where, cases);
+                }
+            }
+
+            {
+                auto canvas = makeCanvas (defaultCanvas);
+                canvas->setEditMode (true);
+                for (const auto& info : getWidgetTypes())
+                    canvas->addWidgetOfType (info.typeId);
+                canvas->tidyUp();
+                collect (*canvas, "tidy-all", cases);
+            }
+
+            for (const auto& layout : getFactoryLayouts())
+            {
+                const auto xml = juce::parseXML (layout.text);
+                if (xml == nullptr)
+                {
+                    ADD_FAILURE() << layout.name << " does not parse";
+                    continue;
+                }
+
+                auto canvas = makeCanvas (canvasOfWindow (xml->getIntAttribute ("width", EditorLayout::defaultWidth),
+                                                          xml->getIntAttribute ("height", EditorLayout::defaultHeight)));
+                canvas->readLayoutXml (*xml, false);
+                collect (*canvas, layout.name, cases);
+
+                canvas->setEditMode (true);
+                canvas->tidyUp();
+                collect (*canvas, layout.name + " tidy", cases);
+            }
+
+            return cases;
+        }
+
+        // The state the widgets are shown: a chord of seven notes, or all twelve pitch classes.
+        static MusicState heldNotes (bool allTwelve)
+        {
+            if (allTwelve)
+                return WidgetTest::stateOf ({ 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59 });
+            return WidgetTest::stateOf ({ 48, 52, 55, 59, 62, 66, 69 });
+        }
+
+        static void expectChildrenInside (juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (! child->isVisible())
+                    continue;
+
+                EXPECT_TRUE (parent.getLocalBounds().contains (child->getBounds()))
+                    << child->getName() << " at " << child->getBounds().toString() << " in "
+                    << parent.getLocalBounds().toString();
+                expectChildrenInside (*child);
+            }
+        }
+
+        static float textWidth (const juce::Font& font, const juce::String& text)
+        {
+            return font.getStringWidthFloat (text);
+        }
+
+        static void checkNotePills (NotePillsWidget& widget)
+        {
+            auto& row = widget.getRow();
+            ASSERT_GT (row.getNumPills(), 0);
+
+            for (int i = 0; i < row.getNumPills(); ++i)
+            {
+                auto* pill = row.getPill (i);
+                SCOPED_TRACE ("pill " + pill->getLabel());
+                EXPECT_GE (pill->getFontSize(), 9.0f);
+                EXPECT_LE (pill->getFontSize(), (float) pill->getHeight());
+
+                const auto font = fontForNameOrNoteFont (widget.getFontName(), pill->getFontSize(), 500);
+                EXPECT_LE (textWidth (font, NotePillsWidget::getSizingText (widget.getLabelMode())), (float) pill->getWidth());
+            }
+        }
+
+        static void checkChromaticStrip (ChromaticStripWidget& widget)
+        {
+            auto& strip = widget.getStrip();
+            const auto geo = ChromaticStrip::getGeometry (strip.getWidth(), strip.getHeight(), isGlowEnabled());
+            const auto fit = strip.getLabelFit();
+
+            // Every strip a user can make still names its notes, at least the naturals.
+            ASSERT_GT (fit.fontSize, 0.0f);
+            EXPECT_GE (fit.fontSize, juce::jmin (ChromaticStrip::minReadableLabelSize, 0.72f * (float) geo.labelHeight));
+
+            const auto font = fontForNameOrNoteFont (widget.getFontName(), fit.fontSize, 400);
+
+            for (int pc = 0; pc < 12; ++pc)
+            {
+                const auto name = getNoteName (pc);
+                if (name.length() > 1 && ! fit.showFlats)
+                    continue;
+
+                const auto room = ChromaticStrip::getLabelBounds (geo, pc, strip.getWidth(), strip.getHeight());
+                EXPECT_TRUE (strip.getLocalBounds().contains (room)) << name;
+                EXPECT_LE (textWidth (font, name), (float) room.getWidth()) << name;
+            }
+        }
+
+        static void checkMetronomeStrip (MetronomeStripWidget& widget)
+        {
+            auto& bar = widget.getBar();
+            const auto& f = bar.getFields();
+            const auto inside = bar.getLocalBounds();
+
+            // The beat box always shows, and every field is whole.
+            ASSERT_FALSE (f.startStop.isEmpty());
+            for (const auto& r : { f.tap, f.bpm, f.signature, f.numerator, f.denominator, f.startStop })
+                if (! r.isEmpty())
+                {
+                    EXPECT_TRUE (inside.contains (r)) << r.toString() << " in " << inside.toString();
+                }
+
+            struct Text { juce::Rectangle<int> field; float size; bool noteFont; juce::String text; };
+            const Text texts[] { { f.tap, bar.getLabelFontSize(), false, "Tap" },
+                                 { f.bpm, bar.getBpmFontSize(), true, "188.88" },
+                                 { f.numerator, bar.getSignatureFontSize(), true, "16" },
+                                 { f.denominator, bar.getSignatureFontSize(), true, "16" } };
+
+            for (const auto& t : texts)
+            {
+                if (t.field.isEmpty())
+                    continue;
+
+                SCOPED_TRACE (t.text);
+                const auto font = t.noteFont ? getNoteFont (t.size, 600) : getInterfaceFont (t.size, 500);
+                EXPECT_GE (t.size, MetronomeBarRules::minReadableFontSize);
+                EXPECT_LE (textWidth (font, t.text), (float) t.field.getWidth());
+                EXPECT_LE (t.size, (float) t.field.getHeight() + 2.0f);
+            }
+        }
+
+        juce::MidiKeyboardState keyboardState;
+        MetronomeSettings metronome;
+        VisualiserTap visualiserTap;
+        FakeMidiInputDevices midiDevices;
+        ScopedWidgetMidiInputDevices useFakeDevices { midiDevices };
+
+        const WidgetServices services { keyboardState, metronome, visualiserTap,
+                                        [] { return false; }, [] (bool) {}, [] (int) { return 100; } };
+    };
+}
+
+TEST_F (WidgetFitTest, EveryTypeKeepsItsContentInsideAndReadableFromTheMinimumToTheWholeCanvas)
+{
+    const auto cases = collectSizes();
+
+    // Each type shows up at its minimum, on the whole canvas and after TIDY UP of all the types.
+    std::map<juce::String, int> seen;
+    for (const auto& c : cases)
+        ++seen[c.type];
+    for (const auto& info : getWidgetTypes())
+        EXPECT_GE (seen[info.typeId], 3) << info.typeId;
+
+    for (const auto& c : cases)
+    {
+        for (const bool allTwelve : { false, true })
+        {
+            for (const int labelMode : { 0, 1 })
+            {
+                // The label mode matters only to the note pills.
+                if (labelMode != 0 && c.type != "notePills")
+                    continue;
+
+                SCOPED_TRACE (describe (c) + (allTwelve ? " 12 notes" : " 7 notes") + " mode " + juce::String (labelMode));
+                auto widget = build (c.type);
+                ASSERT_NE (widget, nullptr);
+
+                if (auto* pills = dynamic_cast<NotePillsWidget*> (widget.get()))
+                    pills->setLabelMode (labelMode);
+
+                widget->setBounds (0, 0, c.w, c.h);
+                widget->setMusicState (heldNotes (allTwelve));
+                widget->refresh();
+
+                const auto image = WidgetTest::renderWithMargin (*widget, c.w, c.h);
+                const bool inkOutside = WidgetTest::hasInkOutside (image, c.w, c.h);
+                EXPECT_FALSE (inkOutside);
+                if (inkOutside)
+                    WidgetTest::saveArtifact (image, "fit-outside-" + describe (c).replace (" ", "-"));
+                expectChildrenInside (*widget);
+
+                if (auto* pills = dynamic_cast<NotePillsWidget*> (widget.get()))
+                    checkNotePills (*pills);
+                else if (auto* strip = dynamic_cast<ChromaticStripWidget*> (widget.get()))
+                    checkChromaticStrip (*strip);
+                else if (auto* metronomeStrip = dynamic_cast<MetronomeStripWidget*> (widget.get()))
+                    checkMetronomeStrip (*metronomeStrip);
+
+                if (c.where == "tidy-all" && ! allTwelve && labelMode == 0)
+                    WidgetTest::saveArtifact (image, "fit-" + c.type + "-tidy-all");
+            }
+        }
+    }
+}
