@@ -486,10 +486,20 @@ void ChromaticStrip::paint (juce::Graphics& g)
     if (fit.fontSize <= 0.0f)
         return;
 
+    const auto font = fontForNameOrNoteFont (fontName, fit.fontSize, 400);
     g.setColour (ThemePalette::textMuted);
-    g.setFont (fontForNameOrNoteFont (fontName, fit.fontSize, 400));
+    g.setFont (font);
 
     for (int pc = 0; pc < 12; ++pc)
-        if (fit.showFlats || getNoteName (pc).length() == 1)
-            g.drawText (getNoteName (pc), getLabelBounds (geo, pc, w, h), juce::Justification::centred, false);
+    {
+        const auto name = getNoteName (pc);
+        if (! fit.showFlats && name.length() > 1)
+            continue;
+
+        // A name that fits below its cell is centred there, as it always was; only a wider one
+        // takes the gaps beside the cell.
+        const juce::Rectangle<int> cell ((int) geo.cellX (pc), h - geo.labelHeight, (int) geo.cellWidth, geo.labelHeight);
+        const auto room = font.getStringWidthFloat (name) <= (float) cell.getWidth() ? cell : getLabelBounds (geo, pc, w, h);
+        g.drawText (name, room, juce::Justification::centred, false);
+    }
 }

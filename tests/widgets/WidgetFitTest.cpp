@@ -273,22 +273,33 @@ TEST_F (WidgetFitTest, EveryTypeKeepsItsContentInsideAndReadableFromTheMinimumTo
                 widget->setMusicState (heldNotes (allTwelve));
                 widget->refresh();
 
-                const auto image = WidgetTest::renderWithMargin (*widget, c.w, c.h);
-                const bool inkOutside = WidgetTest::hasInkOutside (image, c.w, c.h);
-                EXPECT_FALSE (inkOutside);
-                if (inkOutside)
-                    WidgetTest::saveArtifact (image, "fit-outside-" + describe (c).replace (" ", "-"));
-                expectChildrenInside (*widget);
+                // The frame clips a widget's glow at its edge; what the widget shows must be inside.
+                for (const bool glowOn : { false, true })
+                {
+                    SCOPED_TRACE (glowOn ? "glow" : "no glow");
+                    const GlowScope glow (glowOn, 1.0f);
+                    const auto image = WidgetTest::renderWithMargin (*widget, c.w, c.h);
 
-                if (auto* pills = dynamic_cast<NotePillsWidget*> (widget.get()))
-                    checkNotePills (*pills);
-                else if (auto* strip = dynamic_cast<ChromaticStripWidget*> (widget.get()))
-                    checkChromaticStrip (*strip);
-                else if (auto* metronomeStrip = dynamic_cast<MetronomeStripWidget*> (widget.get()))
-                    checkMetronomeStrip (*metronomeStrip);
+                    if (! glowOn)
+                    {
+                        const bool inkOutside = WidgetTest::hasInkOutside (image, c.w, c.h);
+                        EXPECT_FALSE (inkOutside);
+                        if (inkOutside)
+                            WidgetTest::saveArtifact (image, "fit-outside-" + describe (c).replace (" ", "-"));
+                    }
 
-                if (c.where == "tidy-all" && ! allTwelve && labelMode == 0)
-                    WidgetTest::saveArtifact (image, "fit-" + c.type + "-tidy-all");
+                    expectChildrenInside (*widget);
+
+                    if (auto* pills = dynamic_cast<NotePillsWidget*> (widget.get()))
+                        checkNotePills (*pills);
+                    else if (auto* strip = dynamic_cast<ChromaticStripWidget*> (widget.get()))
+                        checkChromaticStrip (*strip);
+                    else if (auto* metronomeStrip = dynamic_cast<MetronomeStripWidget*> (widget.get()))
+                        checkMetronomeStrip (*metronomeStrip);
+
+                    if (glowOn && c.where == "tidy-all" && ! allTwelve && labelMode == 0)
+                        WidgetTest::saveArtifact (image, "fit-" + c.type + "-tidy-all");
+                }
             }
         }
     }

@@ -394,8 +394,6 @@ void PadGridWidget::paint (juce::Graphics& g)
 
         if (! lit.isEmpty())
         {
-            // The pads reach the widget's edges; the glow fades out there instead of being cut.
-            glowStyle.setCacheArea (getLocalBounds(), juce::roundToInt (0.35f * geo.cell));
             glowStyle.configure (baseColourFor (highest), geo.cell);
             glowStyle.render (g, lit);
         }
