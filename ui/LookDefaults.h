@@ -10,4 +10,8 @@ namespace LookDefaults
 
     // Glow amounts run from none (0) to twice the designed strength.
     constexpr float maxGlowAmount = 2.0f;
+
+    // The smallest text size a widget shrinks a label to when its room gets short; below it a
+    // widget leaves secondary labels out instead.
+    constexpr float minReadableTextSize = 9.0f;
 }

@@ -15,8 +15,6 @@ namespace
         return juce::roundToInt (x);
     }
 
-    constexpr int minReadablePillFont = 9;
-
     constexpr int stripCellGap = 3;
     constexpr int stripGapsTotal = 11 * stripCellGap;
 }
@@ -111,7 +109,8 @@ PillLayout layOutPills (int count, int rowWidth, int rowHeight, int alignment, c
         const int lineGap = lines > 1 ? juce::jlimit (2, 8, nint (0.12f * (float) H / (float) lines)) : 0;
         const int lineHeight = (H - (lines - 1) * lineGap) / lines;
 
-        if (lineHeight < minReadablePillFont)
+        // Lines lower than the smallest readable text hold no readable label.
+        if ((float) lineHeight < LookDefaults::minReadableTextSize)
             break;
 
         const auto m = getPillMetrics (lineHeight);
@@ -177,7 +176,7 @@ void NotePill::setFontSize (float size)
 
 float NotePill::getFontSize() const noexcept
 {
-    return fontSize > 0.0f ? fontSize : juce::jlimit (9.0f, 30.0f, 0.5f * (float) getHeight());
+    return fontSize > 0.0f ? fontSize : getPillMetrics (getHeight()).fontSize;
 }
 
 void NotePill::paint (juce::Graphics& g)
@@ -395,7 +394,7 @@ juce::Rectangle<int> ChromaticStrip::getLabelBounds (const Geometry& geo, int pi
 ChromaticStrip::LabelFit ChromaticStrip::fitLabels (const Geometry& geo, int width, const LabelWidth& widestLabel)
 {
     const float natural = juce::jlimit (8.0f, 20.0f, 0.72f * (float) geo.labelHeight);
-    const float floor = std::min (minReadableLabelSize, natural);
+    const float smallest = std::min (minReadableLabelSize, natural);
 
     // The narrowest room is an inner one; a one-pixel margin keeps the glyphs off its edges.
     const auto room = (float) getLabelBounds (geo, 1, width, geo.labelHeight).getWidth() - 1.0f;
@@ -410,10 +409,10 @@ ChromaticStrip::LabelFit ChromaticStrip::fitLabels (const Geometry& geo, int wid
         return perPixel > 0.0f ? std::min (natural, room / perPixel) : natural;
     };
 
-    if (const auto all = sizeThatFits (true); all >= floor)
+    if (const auto all = sizeThatFits (true); all >= smallest)
         return { all, true };
 
-    if (const auto naturals = sizeThatFits (false); naturals >= floor)
+    if (const auto naturals = sizeThatFits (false); naturals >= smallest)
         return { naturals, false };
 
     return { 0.0f, false };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Glow.h"
+#include "ui/LookDefaults.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,9 +38,10 @@ struct PillLayout
 // The width of the sizing text at a font size; empty when there is no sizing text.
 using SizingTextWidth = std::function<float (float fontSize)>;
 
-// Lays out count pills in a row of this size, the pill width found from the sizing text. Pills that fit keep the height-derived size of
-// getPillMetrics; too many for one line are spread over as many lines, and made as narrow, as
-// keeps their labels largest, so that every pill stays inside the row.
+// Lays out count pills in a row of this size, the pill width found from the sizing text. Pills
+// that fit keep the height-derived size of getPillMetrics; too many for one line are spread over
+// as many lines, and made as narrow, as keeps their labels largest, so that every pill stays
+// inside the row.
 PillLayout layOutPills (int count, int rowWidth, int rowHeight, int alignment, const SizingTextWidth& sizingTextWidth);
 
 // A boxed label for one note, highlighted in the accent colour.
@@ -161,7 +163,7 @@ public:
     static juce::Rectangle<int> getLabelBounds (const Geometry&, int pitchClass, int stripWidth, int stripHeight);
 
     // Below this a label counts as unreadable (unless the strip is too low for even that).
-    static constexpr float minReadableLabelSize = 9.0f;
+    static constexpr float minReadableLabelSize = LookDefaults::minReadableTextSize;
 
     bool isLit (int pitchClass) const;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/LookDefaults.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -52,7 +54,7 @@ namespace MetronomeBarRules
     MetronomeBarLayout computeLayout (int height, float fixedFontSize);
 
     // No text of the bar is drawn smaller than this (unless the bar is lower than that).
-    inline constexpr float minReadableFontSize = 9.0f;
+    inline constexpr float minReadableFontSize = LookDefaults::minReadableTextSize;
 
     // computeLayout's sizes, unless a bar of this size cannot hold even the tempo beside start/stop
     // (or is too low for the tempo's font): then the fonts, margins and fields are scaled down
