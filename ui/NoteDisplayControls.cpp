@@ -316,6 +316,51 @@ void KeyBadge::setWideInset()
     }
 }
 
+KeyBadge::Layout KeyBadge::layOut (int w, int h, bool wideInset, float valueWidthPerPixel)
+{
+    Layout l;
+    const int inset = wideInset ? 12 : 8;
+    const int fullRoom = wideInset ? std::max (w - 24, 0) : std::max (w - 16, 0);
+
+    l.valueSize = juce::jlimit (12.0f, 44.0f, 0.42f * (float) h);
+    l.captionSize = std::max (0.42f * l.valueSize, 8.0f);
+
+    const int captionWidth = std::min (fullRoom, nint (2.8f * l.captionSize));
+    const int gap = std::min (fullRoom - captionWidth, nint (0.5f * l.captionSize));
+    const int valueRoom = fullRoom - captionWidth - gap;
+
+    l.caption = { inset, 0, captionWidth, h };
+    l.value = { inset + captionWidth + gap, 0, valueRoom, h };
+
+    const auto perPixel = std::isfinite (valueWidthPerPixel) ? std::max (valueWidthPerPixel, 0.0f) : 0.0f;
+    const auto sizeIn = [&] (int room) { return perPixel > 0.0f ? std::min (l.valueSize, (float) room / perPixel) : l.valueSize; };
+
+    if (perPixel * l.valueSize <= (float) valueRoom)
+        return l;
+
+    const auto withCaption = sizeIn (valueRoom);
+    const auto alone = sizeIn (fullRoom);
+
+    if (withCaption >= 0.8f * alone)
+    {
+        l.valueSize = withCaption;
+        return l;
+    }
+
+    l.showCaption = false;
+    l.caption = {};
+    l.value = { inset, 0, fullRoom, h };
+    l.valueSize = alone;
+    return l;
+}
+
+KeyBadge::Layout KeyBadge::getLayout() const
+{
+    constexpr float probeSize = 100.0f;
+    const auto width = fontForNameOrNoteFont (fontName, probeSize, 600).getStringWidthFloat (text);
+    return layOut (getWidth(), getHeight(), wideInset, width / probeSize);
+}
+
 void KeyBadge::paint (juce::Graphics& g)
 {
     const int w = getWidth();
@@ -327,27 +372,21 @@ void KeyBadge::paint (juce::Graphics& g)
     g.setColour (accent.withAlpha ((juce::uint8) 0x54));
     g.drawRoundedRectangle (0.5f, 0.5f, std::max ((float) w - 1.0f, 0.0f), std::max ((float) h - 1.0f, 0.0f), 1.0f, 1.0f);
 
-    const int inset = wideInset ? 12 : 8;
-    int room = wideInset ? std::max (w - 24, 0) : std::max (w - 16, 0);
+    const auto l = getLayout();
 
-    const float valueSize = juce::jlimit (12.0f, 44.0f, 0.42f * (float) h);
-    const float captionSize = std::max (0.42f * valueSize, 8.0f);
-    const int captionWidth = std::min (room, nint (2.8f * captionSize));
-
-    if (room <= 0)
+    if (l.caption.getWidth() <= 0 && l.value.getWidth() <= 0)
         return;
 
     g.setColour (accent);
-    g.setFont (fontForNameOrNoteFont (fontName, captionSize, 500));
-    g.drawText ("KEY", juce::Rectangle<int> (inset, 0, captionWidth, h), juce::Justification::centredLeft, false);
-    room -= captionWidth;
 
-    const int gap = std::min (room, nint (0.5f * captionSize));
-    room -= gap;
+    if (l.showCaption)
+    {
+        g.setFont (fontForNameOrNoteFont (fontName, l.captionSize, 500));
+        g.drawText ("KEY", l.caption, juce::Justification::centredLeft, false);
+    }
 
-    g.setFont (fontForNameOrNoteFont (fontName, valueSize, 600));
-    g.drawText (text, juce::Rectangle<int> (inset + captionWidth + gap, 0, room, h),
-                juce::Justification::centredLeft, false);
+    g.setFont (fontForNameOrNoteFont (fontName, l.valueSize, 600));
+    g.drawText (text, l.value, juce::Justification::centredLeft, false);
 }
 
 //==============================================================================

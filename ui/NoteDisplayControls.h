@@ -113,6 +113,23 @@ public:
     const juce::String& getText() const noexcept { return text; }
     bool hasWideInset() const noexcept { return wideInset; }
 
+    // Where the caption and the value go, and how large they are drawn.
+    struct Layout
+    {
+        bool showCaption = true;
+        juce::Rectangle<int> caption, value;
+        float captionSize = 0.0f, valueSize = 0.0f;
+    };
+
+    // The height-derived layout while the value fits beside the caption. A value too wide for
+    // that room is made smaller; when the caption would leave it less than 0.8 of the size it
+    // gets alone, the caption is left out. valueWidthPerPixel is the value's width at a font
+    // 1 px high.
+    static Layout layOut (int width, int height, bool wideInset, float valueWidthPerPixel);
+
+    // The layout at the badge's current size, for its current text and font.
+    Layout getLayout() const;
+
     void paint (juce::Graphics&) override;
 
 private:

@@ -250,6 +250,38 @@ TEST (PillLayout, tooManyPillsShrinkOrWrapButStayInsideAndReadable)
     EXPECT_TRUE (layOutPills (0, 100, 30, 1, twoLetters).pills.empty());
 }
 
+TEST (KeyBadgeLayout, aValueTooWideShrinksBesideTheCaptionOrTakesItsRoom)
+{
+    // A two-letter value 1.25 font sizes wide.
+    constexpr float perPixel = 1.25f;
+
+    // Roomy: the sizes and places of the height, caption first.
+    auto l = KeyBadge::layOut (220, 70, true, perPixel);
+    EXPECT_TRUE (l.showCaption);
+    EXPECT_FLOAT_EQ (l.valueSize, 0.42f * 70.0f);
+    EXPECT_EQ (l.caption, juce::Rectangle<int> (12, 0, juce::roundToInt (2.8f * l.captionSize), 70));
+    EXPECT_EQ (l.value.getX(), l.caption.getRight() + juce::roundToInt (0.5f * l.captionSize));
+    EXPECT_EQ (l.value.getRight(), 220 - 12);
+
+    struct Case { int w, h; bool caption; };
+    for (const auto& c : { Case { 98, 70, true },     // a little short: smaller beside the caption
+                           Case { 89, 78, false },    // the smallest frame: the value alone
+                           Case { 40, 40, false } })
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        l = KeyBadge::layOut (c.w, c.h, true, perPixel);
+        EXPECT_EQ (l.showCaption, c.caption);
+        EXPECT_LE (perPixel * l.valueSize, (float) l.value.getWidth() + 1e-3f);
+        EXPECT_LE (l.valueSize, juce::jlimit (12.0f, 44.0f, 0.42f * (float) c.h));
+        EXPECT_TRUE (juce::Rectangle<int> (c.w, c.h).contains (l.value)) << l.value.toString();
+        if (! c.caption)
+        {
+            EXPECT_TRUE (l.caption.isEmpty());
+            EXPECT_EQ (l.value, juce::Rectangle<int> (12, 0, c.w - 24, c.h));
+        }
+    }
+}
+
 TEST (ChromaticStripLabels, shrinkToTheirRoomThenDropTheFlatsThenAll)
 {
     // Flats 1.3 and naturals 0.7 of the font size wide.

@@ -5,13 +5,11 @@
 #include "canvas/WidgetTypeRegistry.h"
 #include "editor/EditorLayout.h"
 #include "layouts/FactoryLayouts.h"
-#include "theory/ChordRecognition.h"
 #include "widgets/WidgetCatalogue.h"
 #include "widgets/WidgetServices.h"
-#include "widgets/rhythm/MetronomeStripWidget.h"
-#include "widgets/theory/ChromaticStripWidget.h"
 #include "widgets/theory/NotePillsWidget.h"
 #include "tests/support/FakeMidiInputDevices.h"
+#include "tests/support/WidgetFitChecks.h"
 #include "tests/support/WidgetPaintChecks.h"
 #include "tests/support/WidgetTestHelpers.h"
 
@@ -129,105 +127,13 @@ namespace
             return cases;
         }
 
-        // The state the widgets are shown: a chord of seven notes, or all twelve pitch classes.
+        // The state the widgets are shown: a chord of seven notes on Gb (two-letter names
+        // throughout), or all twelve pitch classes.
         static MusicState heldNotes (bool allTwelve)
         {
             if (allTwelve)
                 return WidgetTest::stateOf ({ 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59 });
-            return WidgetTest::stateOf ({ 48, 52, 55, 59, 62, 66, 69 });
-        }
-
-        static void expectChildrenInside (juce::Component& parent)
-        {
-            for (auto* child : parent.getChildren())
-            {
-                if (! child->isVisible())
-                    continue;
-
-                EXPECT_TRUE (parent.getLocalBounds().contains (child->getBounds()))
-                    << child->getName() << " at " << child->getBounds().toString() << " in "
-                    << parent.getLocalBounds().toString();
-                expectChildrenInside (*child);
-            }
-        }
-
-        static float textWidth (const juce::Font& font, const juce::String& text)
-        {
-            return font.getStringWidthFloat (text);
-        }
-
-        static void checkNotePills (NotePillsWidget& widget)
-        {
-            auto& row = widget.getRow();
-            ASSERT_GT (row.getNumPills(), 0);
-
-            for (int i = 0; i < row.getNumPills(); ++i)
-            {
-                auto* pill = row.getPill (i);
-                SCOPED_TRACE ("pill " + pill->getLabel());
-                EXPECT_GE (pill->getFontSize(), 9.0f);
-                EXPECT_LE (pill->getFontSize(), (float) pill->getHeight());
-
-                const auto font = fontForNameOrNoteFont (widget.getFontName(), pill->getFontSize(), 500);
-                EXPECT_LE (textWidth (font, NotePillsWidget::getSizingText (widget.getLabelMode())), (float) pill->getWidth());
-            }
-        }
-
-        static void checkChromaticStrip (ChromaticStripWidget& widget)
-        {
-            auto& strip = widget.getStrip();
-            const auto geo = ChromaticStrip::getGeometry (strip.getWidth(), strip.getHeight(), isGlowEnabled());
-            const auto fit = strip.getLabelFit();
-
-            // Every strip a user can make still names its notes, at least the naturals.
-            ASSERT_GT (fit.fontSize, 0.0f);
-            EXPECT_GE (fit.fontSize, juce::jmin (ChromaticStrip::minReadableLabelSize, 0.72f * (float) geo.labelHeight));
-
-            const auto font = fontForNameOrNoteFont (widget.getFontName(), fit.fontSize, 400);
-
-            for (int pc = 0; pc < 12; ++pc)
-            {
-                const auto name = getNoteName (pc);
-                if (name.length() > 1 && ! fit.showFlats)
-                    continue;
-
-                const auto room = ChromaticStrip::getLabelBounds (geo, pc, strip.getWidth(), strip.getHeight());
-                EXPECT_TRUE (strip.getLocalBounds().contains (room)) << name;
-                EXPECT_LE (textWidth (font, name), (float) room.getWidth()) << name;
-            }
-        }
-
-        static void checkMetronomeStrip (MetronomeStripWidget& widget)
-        {
-            auto& bar = widget.getBar();
-            const auto& f = bar.getFields();
-            const auto inside = bar.getLocalBounds();
-
-            // The beat box always shows, and every field is whole.
-            ASSERT_FALSE (f.startStop.isEmpty());
-            for (const auto& r : { f.tap, f.bpm, f.signature, f.numerator, f.denominator, f.startStop })
-                if (! r.isEmpty())
-                {
-                    EXPECT_TRUE (inside.contains (r)) << r.toString() << " in " << inside.toString();
-                }
-
-            struct Text { juce::Rectangle<int> field; float size; bool noteFont; juce::String text; };
-            const Text texts[] { { f.tap, bar.getLabelFontSize(), false, "Tap" },
-                                 { f.bpm, bar.getBpmFontSize(), true, "188.88" },
-                                 { f.numerator, bar.getSignatureFontSize(), true, "16" },
-                                 { f.denominator, bar.getSignatureFontSize(), true, "16" } };
-
-            for (const auto& t : texts)
-            {
-                if (t.field.isEmpty())
-                    continue;
-
-                SCOPED_TRACE (t.text);
-                const auto font = t.noteFont ? getNoteFont (t.size, 600) : getInterfaceFont (t.size, 500);
-                EXPECT_GE (t.size, MetronomeBarRules::minReadableFontSize);
-                EXPECT_LE (textWidth (font, t.text), (float) t.field.getWidth());
-                EXPECT_LE (t.size, (float) t.field.getHeight() + 2.0f);
-            }
+            return WidgetTest::stateOf ({ 54, 58, 61, 65, 68, 72, 75 });
         }
 
         juce::MidiKeyboardState keyboardState;
@@ -288,14 +194,8 @@ TEST_F (WidgetFitTest, EveryTypeKeepsItsContentInsideAndReadableFromTheMinimumTo
                             WidgetTest::saveArtifact (image, "fit-outside-" + describe (c).replace (" ", "-"));
                     }
 
-                    expectChildrenInside (*widget);
-
-                    if (auto* pills = dynamic_cast<NotePillsWidget*> (widget.get()))
-                        checkNotePills (*pills);
-                    else if (auto* strip = dynamic_cast<ChromaticStripWidget*> (widget.get()))
-                        checkChromaticStrip (*strip);
-                    else if (auto* metronomeStrip = dynamic_cast<MetronomeStripWidget*> (widget.get()))
-                        checkMetronomeStrip (*metronomeStrip);
+                    WidgetFit::expectChildrenInside (*widget);
+                    WidgetFit::checkContent (*widget);
 
                     if (glowOn && c.where == "tidy-all" && ! allTwelve && labelMode == 0)
                         WidgetTest::saveArtifact (image, "fit-" + c.type + "-tidy-all");
