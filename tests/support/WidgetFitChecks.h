@@ -103,6 +103,11 @@ namespace WidgetFit
 
         // The beat box always shows, and every field is whole.
         ASSERT_FALSE (f.startStop.isEmpty());
+        // A bar of a usual size shows the tempo beside it.
+        if (bar.getWidth() >= 70 && bar.getHeight() >= 24)
+        {
+            EXPECT_FALSE (f.bpm.isEmpty()) << bar.getBounds().toString();
+        }
         for (const auto& r : { f.tap, f.bpm, f.signature, f.numerator, f.denominator, f.startStop })
             if (! r.isEmpty())
             {
