@@ -5,6 +5,7 @@
 #include "canvas/WidgetTypeRegistry.h"
 #include "editor/EditorLayout.h"
 #include "layouts/FactoryLayouts.h"
+#include "layouts/LayoutFiles.h"
 #include "widgets/WidgetCatalogue.h"
 #include "widgets/WidgetServices.h"
 #include "widgets/theory/NotePillsWidget.h"
@@ -46,8 +47,10 @@ namespace
     class WidgetFitTest : public uitest::ThemedTest<WidgetTest::testAccent>
     {
     protected:
+        // TIDY UP saves the canvas's layout; no other test finds it.
         void SetUp() override
         {
+            getLayoutFile().deleteFile();
             ThemedTest::SetUp();
             ThemePalette::globalGlowEnabled = true;
             ThemePalette::globalGlowAmount = 1.0f;
@@ -58,6 +61,11 @@ namespace
             metronome.enabled = true;
             metronome.effectiveBpm = 188.88;
             metronome.beatInBar = 0;
+        }
+
+        void TearDown() override
+        {
+            getLayoutFile().deleteFile();
         }
 
         std::unique_ptr<VizWidget> build (const juce::String& type)

@@ -140,8 +140,8 @@ namespace MetronomeBarRules
 
         auto layout = computeLayout (height, fixedFontSize);
 
-        // Steps of a tenth: a resize measures a few texts per step, and the floor is reached in
-        // at most a score of steps.
+        // Steps of a tenth: a resize measures three texts per step, and the smallest scale is
+        // reached in about twenty steps.
         for (float scale = 0.9f; ! fits (layout) && scale > 0.1f; scale *= 0.9f)
             layout = scaledLayout (height, fixedFontSize, scale);
 

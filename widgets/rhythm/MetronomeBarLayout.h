@@ -70,8 +70,8 @@ namespace MetronomeBarRules
 
     // Lays out the fields in a bar of this size: tap, BPM, signature, start/stop, centred; tap
     // goes first when the width is short, then the signature, then the tempo; start/stop is
-    // never wider than the bar. slashWidth is the width of " / "
-    // in the signature font, which separates the numerator and denominator zones.
+    // never wider than the bar. slashWidth is the width of " / " in the signature font, which
+    // separates the numerator and denominator zones.
     MetronomeBarFields arrangeFields (int width, int height, const MetronomeBarLayout& layout, int slashWidth);
 
     // The rounded width of a text's glyph bounds, spaces included.
