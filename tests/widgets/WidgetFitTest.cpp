@@ -205,8 +205,8 @@ TEST_F (WidgetFitTest, EveryTypeKeepsItsContentInsideAndReadableFromTheMinimumTo
                     WidgetFit::expectChildrenInside (*widget);
                     WidgetFit::checkContent (*widget);
 
-                    if (glowOn && c.where == "tidy-all" && ! allTwelve && labelMode == 0)
-                        WidgetTest::saveArtifact (image, "fit-" + c.type + "-tidy-all");
+                    if (glowOn && (c.where == "tidy-all" || c.where == "min") && labelMode == 0)
+                        WidgetTest::saveArtifact (image, "fit-" + c.type + "-" + c.where + (allTwelve ? "-12" : "-7"));
                 }
             }
         }
