@@ -13,4 +13,8 @@ namespace LookDefaults
 
     // How long the pointer rests on a control before its tooltip shows, in every window.
     constexpr int tooltipDelayMs = 700;
+
+    // The smallest text size a widget shrinks a label to when its room gets short; below it a
+    // widget leaves secondary labels out instead.
+    constexpr float minReadableTextSize = 9.0f;
 }

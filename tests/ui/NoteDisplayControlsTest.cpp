@@ -189,3 +189,137 @@ TEST_F (NoteDisplayTest, stripLightsRootAndPitchClassesAndGlowsAroundThem)
     const auto image = uitest::paintToImage (empty, 33, 60, 1.0f);
     EXPECT_EQ (image.getPixelAt (16, 3).getAlpha(), 0);
 }
+
+namespace
+{
+    // A text as wide as a face's two-letter flat name: 1.25 of the font size.
+    const SizingTextWidth twoLetters = [] (float size) { return 1.25f * size; };
+}
+
+TEST (PillLayout, pillsThatFitKeepTheirHeightDerivedSizeOnOneLine)
+{
+    struct Case { int count, w, h, alignment; };
+    for (const auto& c : { Case { 3, 200, 20, 1 }, Case { 6, 600, 60, 0 }, Case { 12, 1600, 120, 2 }, Case { 1, 50, 40, 1 } })
+    {
+        SCOPED_TRACE (juce::String (c.count) + " in " + juce::String (c.w) + "x" + juce::String (c.h));
+        const auto m = getPillMetrics (c.h);
+        const auto width = getPillWidth (m, twoLetters (m.fontSize), true);
+        const auto layout = layOutPills (c.count, c.w, c.h, c.alignment, twoLetters);
+
+        EXPECT_EQ (layout.lines, 1);
+        EXPECT_FLOAT_EQ (layout.fontSize, m.fontSize);
+        ASSERT_EQ ((int) layout.pills.size(), c.count);
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_EQ (layout.pills[(size_t) i],
+                       juce::Rectangle<int> (getFirstPillX (c.alignment, c.w, c.count, width, m.gap) + i * (width + m.gap), 0, width, c.h));
+    }
+}
+
+TEST (PillLayout, tooManyPillsShrinkOrWrapButStayInsideAndReadable)
+{
+    // The sizes TIDY UP and the smallest frames give the Now Playing widget.
+    struct Case { int count, w, h; int lines; };
+    for (const auto& c : { Case { 12, 183, 78, 2 }, Case { 7, 183, 78, 2 }, Case { 12, 186, 131, 3 },
+                           Case { 12, 120, 200, 4 }, Case { 12, 400, 30, 1 }, Case { 5, 100, 26, 2 } })
+    {
+        for (int alignment : { 0, 1, 2 })
+        {
+            SCOPED_TRACE (juce::String (c.count) + " in " + juce::String (c.w) + "x" + juce::String (c.h)
+                          + " align " + juce::String (alignment));
+            const auto layout = layOutPills (c.count, c.w, c.h, alignment, twoLetters);
+            ASSERT_EQ ((int) layout.pills.size(), c.count);
+            EXPECT_EQ (layout.lines, c.lines);
+            EXPECT_GE (layout.fontSize, 9.0f);
+
+            for (size_t i = 0; i < layout.pills.size(); ++i)
+            {
+                const auto& r = layout.pills[i];
+                EXPECT_TRUE (juce::Rectangle<int> (c.w, c.h).contains (r)) << r.toString();
+                EXPECT_LE (twoLetters (layout.fontSize), (float) r.getWidth());
+                EXPECT_LE (layout.fontSize, (float) r.getHeight());
+                for (size_t j = i + 1; j < layout.pills.size(); ++j)
+                    EXPECT_FALSE (r.intersects (layout.pills[j])) << i << " and " << j;
+            }
+        }
+    }
+
+    // A row too small for any readable pill still keeps them inside.
+    const auto tiny = layOutPills (12, 40, 6, 1, twoLetters);
+    for (const auto& r : tiny.pills)
+        EXPECT_TRUE (juce::Rectangle<int> (40, 6).contains (r)) << r.toString();
+    EXPECT_TRUE (layOutPills (0, 100, 30, 1, twoLetters).pills.empty());
+}
+
+TEST (KeyBadgeLayout, aValueTooWideShrinksBesideTheCaptionOrTakesItsRoom)
+{
+    // A two-letter value 1.25 font sizes wide.
+    constexpr float perPixel = 1.25f;
+
+    // Roomy: the sizes and places of the height, caption first.
+    auto l = KeyBadge::layOut (220, 70, true, perPixel);
+    EXPECT_TRUE (l.showCaption);
+    EXPECT_FLOAT_EQ (l.valueSize, 0.42f * 70.0f);
+    EXPECT_EQ (l.caption, juce::Rectangle<int> (12, 0, juce::roundToInt (2.8f * l.captionSize), 70));
+    EXPECT_EQ (l.value.getX(), l.caption.getRight() + juce::roundToInt (0.5f * l.captionSize));
+    EXPECT_EQ (l.value.getRight(), 220 - 12);
+
+    struct Case { int w, h; bool caption; };
+    for (const auto& c : { Case { 98, 70, true },     // a little short: smaller beside the caption
+                           Case { 89, 78, false },    // the smallest frame: the value alone
+                           Case { 40, 40, false } })
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        l = KeyBadge::layOut (c.w, c.h, true, perPixel);
+        EXPECT_EQ (l.showCaption, c.caption);
+        EXPECT_LE (perPixel * l.valueSize, (float) l.value.getWidth() + 1e-3f);
+        EXPECT_LE (l.valueSize, juce::jlimit (12.0f, 44.0f, 0.42f * (float) c.h));
+        EXPECT_TRUE (juce::Rectangle<int> (c.w, c.h).contains (l.value)) << l.value.toString();
+        if (! c.caption)
+        {
+            EXPECT_TRUE (l.caption.isEmpty());
+            EXPECT_EQ (l.value, juce::Rectangle<int> (12, 0, c.w - 24, c.h));
+        }
+    }
+}
+
+TEST (ChromaticStripLabels, shrinkToTheirRoomThenDropTheFlatsThenAll)
+{
+    // Flats 1.3 and naturals 0.7 of the font size wide.
+    const ChromaticStrip::LabelWidth widths = [] (float size, bool flat) { return (flat ? 1.3f : 0.7f) * size; };
+
+    struct Case { int w, h; float font; bool flats; };
+    for (const auto& c : { Case { 600, 60, 0.72f * 13.0f, true },    // roomy: the height-derived size
+                           Case { 202, 123, 0.0f, true },            // narrow and tall: smaller, flats kept
+                           Case { 120, 70, 0.0f, false },            // too narrow for readable flats
+                           Case { 40, 70, 0.0f, false } })           // not even the naturals
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        const auto geo = ChromaticStrip::getGeometry (c.w, c.h, false);
+        const auto fit = ChromaticStrip::fitLabels (geo, c.w, widths);
+        const auto natural = 0.72f * (float) geo.labelHeight;
+        const auto room = (float) ChromaticStrip::getLabelBounds (geo, 1, c.w, c.h).getWidth();
+
+        EXPECT_EQ (fit.showFlats, c.flats);
+        if (c.font > 0.0f)
+        {
+            EXPECT_NEAR (fit.fontSize, c.font, 0.01f);
+        }
+
+        if (fit.fontSize > 0.0f)
+        {
+            EXPECT_GE (fit.fontSize, ChromaticStrip::minReadableLabelSize);
+            EXPECT_LE (fit.fontSize, natural);
+            EXPECT_LE (widths (fit.fontSize, fit.showFlats), room);
+        }
+        else
+        {
+            EXPECT_GT (widths (ChromaticStrip::minReadableLabelSize, false), room - 1.0f);
+        }
+    }
+
+    // Label rooms span the gaps beside their cell and never leave the strip.
+    const auto geo = ChromaticStrip::getGeometry (393, 100, false);
+    EXPECT_EQ (ChromaticStrip::getLabelBounds (geo, 1, 393, 100), juce::Rectangle<int> (31, 78, 34, 22));
+    EXPECT_EQ (ChromaticStrip::getLabelBounds (geo, 0, 393, 100), juce::Rectangle<int> (0, 78, 30, 22));
+    EXPECT_EQ (ChromaticStrip::getLabelBounds (geo, 11, 393, 100), juce::Rectangle<int> (363, 78, 30, 22));
+}

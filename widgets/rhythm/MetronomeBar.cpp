@@ -77,7 +77,7 @@ void MetronomeBar::setSignature (int numerator, int denominator)
 //==============================================================================
 void MetronomeBar::resized()
 {
-    const auto layout = computeLayout (getHeight());
+    const auto layout = MetronomeBarRules::fitLayout (getWidth(), getHeight(), fixedFontSize);
     labelFontSize = layout.labelFontSize;
     signatureFontSize = layout.signatureFontSize;
     bpmFontSize = layout.bpmFontSize;
@@ -198,7 +198,9 @@ void MetronomeBar::paintStartStop (juce::Graphics& g, bool running)
     const auto& r = fields.startStop;
     paintField (g, r, pressedZone == MetronomeBarZone::startStop || running);
 
-    const auto u = clampFloat (0.5f * (float) r.getHeight(), 6.0f, 18.0f);
+    // The two dots span 2.5 of their diameters; a narrowed field makes them smaller.
+    const auto u = juce::jmin (clampFloat (0.5f * (float) r.getHeight(), 6.0f, 18.0f),
+                               juce::jmax (0.0f, (float) r.getWidth() - 2.0f) / 2.5f);
     const auto x0 = (float) (r.getX() + r.getWidth() / 2) - 1.25f * u;
     const auto y = (float) (r.getY() + r.getHeight() / 2) - u / 2.0f;
     const auto beat = settings.beatInBar.load();

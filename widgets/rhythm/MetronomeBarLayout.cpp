@@ -67,7 +67,8 @@ namespace MetronomeBarRules
         return juce::roundToInt (glyphs.getBoundingBox (0, -1, true).getWidth());
     }
 
-    MetronomeBarLayout computeLayout (int height, float fixedFontSize)
+    // The bar's sizes for a height, every length scaled by scale (1 for the bar's own sizes).
+    static MetronomeBarLayout scaledLayout (int height, float fixedFontSize, float scale)
     {
         MetronomeBarLayout l;
         const auto h = (float) height;
@@ -88,16 +89,63 @@ namespace MetronomeBarRules
         }
 
         l.innerPad = roundClamped (0.6f * l.labelFontSize, 5, 16);
+        auto slack = fieldTextSlack;
+        auto b = roundClamped (0.5f * inner, 6, 18);
+
+        if (scale < 1.0f)
+        {
+            const auto scaledFont = [scale] (float size)
+            {
+                return juce::jmin (size, juce::jmax (minReadableFontSize, size * scale));
+            };
+            const auto scaledLength = [scale] (int length, int smallest)
+            {
+                return juce::jmin (length, juce::jmax (smallest, juce::roundToInt ((float) length * scale)));
+            };
+
+            l.bpmFontSize = scaledFont (l.bpmFontSize);
+            l.labelFontSize = scaledFont (l.labelFontSize);
+            l.signatureFontSize = scaledFont (l.signatureFontSize);
+            l.pad = scaledLength (l.pad, 2);
+            l.gap = scaledLength (l.gap, 2);
+            l.innerPad = scaledLength (l.innerPad, 2);
+            slack = scaledLength (slack, 0);
+            b = scaledLength (b, 4);
+        }
 
         const auto fonts = fontsFor (l, fixedFontSize);
-        const auto margins = 2 * l.innerPad + fieldTextSlack;
+        const auto margins = 2 * l.innerPad + slack;
         l.tapWidth = textWidth (fonts.label, "Tap") + margins;
         l.signatureWidth = textWidth (fonts.signature, "16 / 16") + margins;
         l.bpmWidth = textWidth (fonts.bpm, "000.00") + margins;
-
-        const auto b = roundClamped (0.5f * inner, 6, 18);
         l.startStopWidth = juce::roundToInt (2.5f * (float) b) + 2 * l.innerPad;
         return l;
+    }
+
+    MetronomeBarLayout computeLayout (int height, float fixedFontSize)
+    {
+        return scaledLayout (height, fixedFontSize, 1.0f);
+    }
+
+    MetronomeBarLayout fitLayout (int width, int height, float fixedFontSize)
+    {
+        // A fixed font size is the owner's choice for its own bar height; only the width can
+        // overrule it.
+        const auto fits = [width, height, fixedFontSize] (const MetronomeBarLayout& l)
+        {
+            const auto fieldHeight = (float) juce::jmax (0, height - 2 * l.pad);
+            return l.bpmWidth + l.startStopWidth + l.gap + 2 * l.pad <= width
+                && (fixedFontSize > 0.0f || l.bpmFontSize <= juce::jmax (fieldHeight, minReadableFontSize));
+        };
+
+        auto layout = computeLayout (height, fixedFontSize);
+
+        // Steps of a tenth: a resize measures three texts per step, and the smallest scale is
+        // reached in about twenty steps.
+        for (float scale = 0.9f; ! fits (layout) && scale > 0.1f; scale *= 0.9f)
+            layout = scaledLayout (height, fixedFontSize, scale);
+
+        return layout;
     }
 
     MetronomeBarFields arrangeFields (int width, int height, const MetronomeBarLayout& l, int slashWidth)
@@ -107,16 +155,18 @@ namespace MetronomeBarRules
 
         const bool withTap = available >= l.tapWidth + l.bpmWidth + l.signatureWidth + l.startStopWidth + 3 * l.gap;
         const bool withSignature = withTap || available >= l.bpmWidth + l.signatureWidth + l.startStopWidth + 2 * l.gap;
+        const bool withBpm = withSignature || available >= l.bpmWidth + l.startStopWidth + l.gap;
 
         struct Slot { juce::Rectangle<int>* rect; int width; };
         std::array<Slot, 4> slots {};
         int count = 0;
         if (withTap)
             slots[(size_t) count++] = { &f.tap, l.tapWidth };
-        slots[(size_t) count++] = { &f.bpm, l.bpmWidth };
+        if (withBpm)
+            slots[(size_t) count++] = { &f.bpm, l.bpmWidth };
         if (withSignature)
             slots[(size_t) count++] = { &f.signature, l.signatureWidth };
-        slots[(size_t) count++] = { &f.startStop, l.startStopWidth };
+        slots[(size_t) count++] = { &f.startStop, withBpm ? l.startStopWidth : juce::jmin (l.startStopWidth, available) };
 
         int total = (count - 1) * l.gap;
         for (int i = 0; i < count; ++i)

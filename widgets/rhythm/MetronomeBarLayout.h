@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/LookDefaults.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -51,6 +53,14 @@ namespace MetronomeBarRules
     // The widths come from the three fonts that fontsFor gives for the layout.
     MetronomeBarLayout computeLayout (int height, float fixedFontSize);
 
+    // No text of the bar is drawn smaller than this (unless the bar is lower than that).
+    inline constexpr float minReadableFontSize = LookDefaults::minReadableTextSize;
+
+    // computeLayout's sizes, unless a bar of this size cannot hold even the tempo beside start/stop
+    // (or is too low for the tempo's font): then the fonts, margins and fields are scaled down
+    // together until they fit, the fonts not below minReadableFontSize.
+    MetronomeBarLayout fitLayout (int width, int height, float fixedFontSize);
+
     // The label, signature and BPM fonts of a layout.
     struct Fonts
     {
@@ -59,8 +69,9 @@ namespace MetronomeBarRules
     Fonts fontsFor (const MetronomeBarLayout& layout, float fixedFontSize);
 
     // Lays out the fields in a bar of this size: tap, BPM, signature, start/stop, centred; tap
-    // goes first when the width is short, then the signature. slashWidth is the width of " / "
-    // in the signature font, which separates the numerator and denominator zones.
+    // goes first when the width is short, then the signature, then the tempo; start/stop is
+    // never wider than the bar. slashWidth is the width of " / " in the signature font, which
+    // separates the numerator and denominator zones.
     MetronomeBarFields arrangeFields (int width, int height, const MetronomeBarLayout& layout, int slashWidth);
 
     // The rounded width of a text's glyph bounds, spaces included.

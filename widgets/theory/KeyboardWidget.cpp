@@ -315,6 +315,10 @@ void KeyboardWidget::paint (juce::Graphics& g)
 
         int rows = 1;
         const auto rowOf = KeyboardWidgetLayout::assignLabelRows (spans, rows);
+
+        // Rows the band cannot hold are left out rather than drawn over one another; their keys
+        // still light up.
+        rows = juce::jmin (rows, KeyboardWidgetLayout::getLabelRowCapacity (band, f));
         const auto h = juce::jmin ((float) band / (float) rows, f + 4.0f);
         const auto b = juce::jmax (2.2f * f, 32.0f);
 
@@ -323,6 +327,9 @@ void KeyboardWidget::paint (juce::Graphics& g)
 
         for (size_t i = 0; i < labels.size(); ++i)
         {
+            if (rowOf[i] >= rows)
+                continue;
+
             const juce::Rectangle<float> box (labels[i].centreX - b / 2.0f,
                                               (float) bandHeight - (float) (rowOf[i] + 1) * h, b, h);
             g.drawText (labels[i].text, box.getSmallestIntegerContainer(), juce::Justification::centred, false);
@@ -333,7 +340,7 @@ void KeyboardWidget::paint (juce::Graphics& g)
     {
         const auto on = getSustainState ? getSustainState() : false;
         const auto t = juce::jlimit (11.0f, 24.0f, 0.4f * (float) band);
-        const auto d = juce::jmin (0.4f * (float) band, 20.0f);
+        const auto d = KeyboardWidgetLayout::getSustainDotDiameter (band);
         const auto p = (float) juce::jlimit (0, 20, band);
         const juce::Rectangle<float> dot (6.0f, (p - d) / 2.0f, d, d);
 

@@ -54,6 +54,19 @@ int getLabelBandHeight (bool showSustain, bool showNoteNames, int width, int hei
     return c < 24 ? 24 : juce::jmin (c, juce::jmax (24, height / 2));
 }
 
+int getLabelRowCapacity (int bandHeight, float fontSize) noexcept
+{
+    const auto rowHeight = juce::jmax (1.0f, fontSize + 2.0f);
+    return juce::jmax (1, (int) std::floor ((float) bandHeight / rowHeight));
+}
+
+float getSustainDotDiameter (int bandHeight) noexcept
+{
+    // The ring's 1.5 px stroke lies half outside the dot.
+    const auto row = (float) juce::jlimit (0, 20, bandHeight);
+    return juce::jmax (0.0f, std::min ({ 0.4f * (float) bandHeight, 20.0f, row - 2.0f }));
+}
+
 float getFittingKeyWidth (int width, int low, int high) noexcept
 {
     const auto whites = countWhiteKeys (low, high);

@@ -49,6 +49,13 @@ namespace KeyboardWidgetLayout
     // order of centre, each into the first row whose right end does not pass its left end.
     std::vector<int> assignLabelRows (const std::vector<LabelSpan>& labels, int& rowCount);
 
+    // How many label rows a band holds without their texts overlapping one another or leaving
+    // the band: rows at least a font size plus 2 px high; always at least one.
+    int getLabelRowCapacity (int bandHeight, float fontSize) noexcept;
+
+    // Diameter of the sustain dot in a band, small enough that its ring stays inside the band.
+    float getSustainDotDiameter (int bandHeight) noexcept;
+
     // The range after choosing a keys-count preset in the settings editor.
     KeyRange rangeForSizePreset (const KeyboardSizePreset&, int currentLowest) noexcept;
 

@@ -131,6 +131,57 @@ TEST_F (MetronomeBarTest, NarrowBarsDropTapThenTheSignature)
     EXPECT_EQ (bar.getFields().tap.getX(), l.pad + 50);
 }
 
+TEST (MetronomeBarRules, BarsTooSmallForTheirFieldsScaleDownInsteadOfCuttingThemOff)
+{
+    FontRegistry::getInstance().loadFonts();
+
+    // Wide enough for tempo and start/stop: the height alone sets the sizes, as before.
+    for (const int height : { 20, 44, 111 })
+    {
+        for (const float fixedSize : { 0.0f, 14.5f })
+        {
+            const auto l = MetronomeBarRules::computeLayout (height, fixedSize);
+            const auto narrowest = l.bpmWidth + l.startStopWidth + l.gap + 2 * l.pad;
+            const auto fitted = MetronomeBarRules::fitLayout (narrowest, height, fixedSize);
+            EXPECT_EQ (fitted.bpmWidth, l.bpmWidth) << height;
+            EXPECT_EQ (fitted.startStopWidth, l.startStopWidth) << height;
+            EXPECT_FLOAT_EQ (fitted.bpmFontSize, l.bpmFontSize) << height;
+
+            // One pixel less and the fields shrink.
+            EXPECT_LT (MetronomeBarRules::fitLayout (narrowest - 1, height, fixedSize).bpmWidth, l.bpmWidth) << height;
+        }
+    }
+
+    // The sizes the metronome widget gets at its minimum and after TIDY UP, and smaller ones.
+    struct Case { int w, h; bool tempoShows; };
+    for (const auto& c : { Case { 166, 111, true }, Case { 77, 66, true }, Case { 120, 30, true },
+                           Case { 60, 40, true }, Case { 30, 40, false }, Case { 8, 14, false } })
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        const auto l = MetronomeBarRules::fitLayout (c.w, c.h, 0.0f);
+        const auto f = MetronomeBarRules::arrangeFields (c.w, c.h, l, 0);
+        const juce::Rectangle<int> bar (c.w, c.h);
+
+        EXPECT_EQ (! f.bpm.isEmpty(), c.tempoShows);
+        EXPECT_FALSE (f.startStop.isEmpty());
+        for (const auto& r : { f.tap, f.bpm, f.signature, f.startStop })
+            if (! r.isEmpty())
+            {
+                EXPECT_TRUE (bar.contains (r)) << r.toString();
+            }
+
+        for (const auto size : { l.bpmFontSize, l.labelFontSize, l.signatureFontSize })
+            EXPECT_GE (size, MetronomeBarRules::minReadableFontSize);
+
+        if (c.tempoShows)
+        {
+            EXPECT_GE ((float) f.bpm.getHeight() + 2.0f, l.bpmFontSize);
+            EXPECT_LE ((float) MetronomeBarRules::textWidth (getNoteFont (l.bpmFontSize, 600), "000.00"),
+                       (float) f.bpm.getWidth());
+        }
+    }
+}
+
 TEST_F (MetronomeBarTest, HitZonesTakeTheirLeftAndTopEdgesOnly)
 {
     const auto& f = bar.getFields();

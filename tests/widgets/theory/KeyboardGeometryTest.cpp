@@ -164,3 +164,30 @@ TEST (KeyboardWidgetLayout, LabelRows)
     assignLabelRows ({}, rows);
     EXPECT_EQ (rows, 1);
 }
+
+TEST (KeyboardWidgetLayout, LabelRowsAndTheSustainDotStayInsideTheBand)
+{
+    // Rows at least a font size and 2 px high, and always one.
+    struct RowCase { int band; float font; int rows; };
+    for (const auto& c : { RowCase { 24, 9.0f, 2 }, RowCase { 24, 13.0f, 1 }, RowCase { 70, 28.0f, 2 },
+                           RowCase { 10, 9.0f, 1 }, RowCase { 0, 9.0f, 1 }, RowCase { 100, 9.0f, 9 } })
+    {
+        EXPECT_EQ (KeyboardWidgetLayout::getLabelRowCapacity (c.band, c.font), c.rows) << c.band << " " << c.font;
+    }
+
+    // The dot keeps its size in the usual bands; in tall ones its ring stays inside the 20 px row.
+    EXPECT_FLOAT_EQ (KeyboardWidgetLayout::getSustainDotDiameter (24), 9.6f);
+    EXPECT_FLOAT_EQ (KeyboardWidgetLayout::getSustainDotDiameter (33), 13.2f);
+    EXPECT_FLOAT_EQ (KeyboardWidgetLayout::getSustainDotDiameter (48), 18.0f);
+
+    for (int band = 0; band <= 120; ++band)
+    {
+        const auto row = (float) juce::jlimit (0, 20, band);
+        const auto d = KeyboardWidgetLayout::getSustainDotDiameter (band);
+        EXPECT_GE (d, 0.0f) << band;
+        if (d > 0.0f)
+        {
+            EXPECT_GE ((row - d) / 2.0f, 0.75f - 1e-4f) << band; // half the ring's stroke
+        }
+    }
+}
