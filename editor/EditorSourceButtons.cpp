@@ -185,7 +185,14 @@ void AudioPluginAudioProcessorEditor::refreshMidiInputState()
     setTextIfChanged (midiInButton, midiText);
 
     // In a host the notes come from its MIDI track, which is always there.
-    statusBar.setMidiInputOpen (manager == nullptr || ! enabled.isEmpty());
+    midiInputOpen = manager == nullptr || ! enabled.isEmpty();
+    midiInButton.setDotColour (getMidiInDotColour());
+    statusBar.setMidiInputOpen (midiInputOpen);
+}
+
+juce::Colour AudioPluginAudioProcessorEditor::getMidiInDotColour() const
+{
+    return midiInputOpen ? juce::Colour (EditorLayout::sourceDotColour) : ThemePalette::textFaint;
 }
 
 void AudioPluginAudioProcessorEditor::refreshPluginList()

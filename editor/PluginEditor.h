@@ -144,8 +144,10 @@ public:
     void openHostedPluginWindow();
     void closeHostedPluginWindow();
     void refreshSourceButtons();
-    // The MIDI-in button's text and the status bar's MIDI dot, from the inputs enabled now.
+    // The MIDI-in button's text and dot and the status bar's MIDI dot, from the inputs enabled now.
     void refreshMidiInputState();
+    // Green while a MIDI input is open (always in a host), else the faint colour of an empty slot.
+    juce::Colour getMidiInDotColour() const;
     // In the standalone: enables the MIDI inputs seen for the first time, except those the user
     // turned off (the frame timer calls it every 60 frames).
     void enableNewMidiInputs();
@@ -390,6 +392,7 @@ private:
     void installSourceHandlers();
     juce::Array<juce::PluginDescription> pluginTypes;
     bool userScanPending = false;
+    bool midiInputOpen = true;
     int scanDone = 0, scanTotal = 0;
     int lastPluginTypeCount = -1;
     bool compactSources = false;

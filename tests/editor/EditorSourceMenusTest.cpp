@@ -584,20 +584,30 @@ TEST_F (EditorSourceMenusTest, TheMidiDotIsGreenOnlyWhileAnInputIsOpen)
     useStandaloneManager();
     auto& e = open();
     auto& bar = e.getStatusBar();
+    const juce::Colour green (EditorLayout::sourceDotColour);
 
-    // No device at all: the menu says so and the dot agrees.
+    // Both dots, the status bar's and the header button's, say whether an input is open.
+    const auto expectOpen = [&] (bool open)
+    {
+        EXPECT_EQ (bar.isMidiInputOpen(), open);
+        EXPECT_EQ (e.getMidiInButton().getDotColour() == green, open);
+        e.resized();   // the header's looks are applied again on every layout
+        EXPECT_EQ (e.getMidiInButton().getDotColour() == green, open);
+    };
+
+    // No device at all: the menu says so and the dots agree.
     EXPECT_EQ (rowsOf (e.createMidiInputMenu (inputs.devices, manager.get())),
                (std::vector<Row> { { 1, "No MIDI inputs", false, false } }));
-    EXPECT_FALSE (bar.isMidiInputOpen());
+    expectOpen (false);
 
     inputs.devices.add ({ "Keys", "keys-1" });
     e.refreshSourceButtons();
-    EXPECT_FALSE (bar.isMidiInputOpen());   // there, but not open
+    expectOpen (false);   // there, but not open
 
     e.handleMidiInputMenuResult (100, inputs.devices, manager.get());
-    EXPECT_TRUE (bar.isMidiInputOpen());
+    expectOpen (true);
     e.handleMidiInputMenuResult (100, inputs.devices, manager.get());
-    EXPECT_FALSE (bar.isMidiInputOpen());
+    expectOpen (false);
 
     // In a host the notes come from its MIDI track.
     editor.reset();
@@ -605,6 +615,7 @@ TEST_F (EditorSourceMenusTest, TheMidiDotIsGreenOnlyWhileAnInputIsOpen)
     auto vst3 = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     AudioPluginAudioProcessorEditor plugin (*vst3);
     EXPECT_TRUE (plugin.getStatusBar().isMidiInputOpen());
+    EXPECT_EQ (plugin.getMidiInButton().getDotColour(), green);
 }
 
 TEST_F (EditorSourceMenusTest, AMidiInputTurnedOffStaysOffAfterARestartWhileNewOnesAreStillEnabled)

@@ -623,34 +623,19 @@ TEST_F (OptionsPanelTest, MidiInputListTakesOneToFourRows)
         EXPECT_EQ (panel->midiInputNames.size(), c.devices);
     }
 
+    // A click says which input the user switched, and how: the manager cannot open these, so
+    // each click asks to switch one on.
+    panel->listBoxItemClicked (1, makeMouseEvent (*panel, {}, leftButton));
+    EXPECT_EQ (log.names, juce::StringArray { "midiInput" });
+    EXPECT_EQ (log.lastText, "keys-1");
+    EXPECT_TRUE (log.lastBool);
+
     // Rows out of range draw nothing and clicks on them do nothing.
     juce::Image image (juce::Image::ARGB, 300, 26, true);
     juce::Graphics g (image);
     panel->paintListBoxItem (9, g, 300, 26, false);
     EXPECT_TRUE (uitest::inkBounds (image).isEmpty());
     panel->listBoxItemClicked (9, makeMouseEvent (*panel, {}, leftButton));
-    panel->setDeviceManager (nullptr);
-}
-
-TEST_F (OptionsPanelTest, AClickOnTheMidiInputListSaysWhichInputTheUserSwitchedAndHow)
-{
-    auto audio = FakeAudioDevices::Registry::desktop();
-    FakeMidiInputDevices midi;
-    ScopedWidgetMidiInputDevices useMidi (midi);
-    juce::AudioDeviceManager manager;
-    manager.addAudioDeviceType (FakeAudioDevices::makeType (audio, "Fake A"));
-    manager.initialise (0, 2, nullptr, false);
-    midi.plug ("Keys", "keys-1");
-    midi.plug ("Pads", "pads-2");
-    panel->setDeviceManager (&manager);
-
-    // The manager cannot open these, so each click asks to switch one on.
-    panel->listBoxItemClicked (1, makeMouseEvent (*panel, {}, leftButton));
-    EXPECT_EQ (log.names, juce::StringArray { "midiInput" });
-    EXPECT_EQ (log.lastText, "pads-2");
-    EXPECT_TRUE (log.lastBool);
-
-    panel->listBoxItemClicked (2, makeMouseEvent (*panel, {}, leftButton));
     panel->setDeviceManager (nullptr);
     panel->listBoxItemClicked (0, makeMouseEvent (*panel, {}, leftButton));
     EXPECT_EQ (log.calls, 1);
