@@ -59,6 +59,8 @@ namespace
         void TearDown() override
         {
             editor.reset();
+            // No instrument stays installed for the tests that follow, whatever a test left.
+            SampledInstrument::instrumentFolders().getLast().deleteRecursively();
             getStandaloneDeviceManager = nullptr;
             if (manager != nullptr)
                 manager->closeAudioDevice();
@@ -574,8 +576,6 @@ TEST_F (EditorSourceMenusTest, ButtonAndMenuShowTheInstrumentThatPlaysAndAMissin
     EXPECT_EQ (instrumentRows (e)[0], (Row { 100, "Synth", true, true }));
     EXPECT_EQ (instrumentRows (e)[1], (Row { 101, "CP80 El. Grand", true, false }));
 
-    editor.reset();
-    userFolder.deleteRecursively();
 }
 
 TEST_F (EditorSourceMenusTest, TheMidiDotIsGreenOnlyWhileAnInputIsOpen)
