@@ -1,6 +1,7 @@
 #include "canvas/EditBar.h"
 
 #include "ui/FontRegistry.h"
+#include "ui/MenuLook.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -435,7 +436,7 @@ void EditBar::selectRatio (int itemId)
 void EditBar::showRatioMenu()
 {
     juce::Component::SafePointer<EditBar> safe (this);
-    createRatioMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&ratioButton),
+    withLookAndFeelOf (createRatioMenu(), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&ratioButton),
                                      [safe] (int id)
                                      {
                                          if (safe != nullptr)

@@ -369,6 +369,8 @@ void WidgetCanvas::popOut (WidgetFrame* frame)
         onPopOutPaint();
 
     auto* window = new WidgetPopOut (frame->title, widget, frame->getWidth(), frame->getHeight());
+    // The widget's controls and menus keep the look they had on the canvas, not the default one.
+    window->setLookAndFeel (&getLookAndFeel());
     window->getHolder().onBeforePaint = [this]
     {
         if (onPopOutPaint != nullptr)

@@ -2,6 +2,7 @@
 
 #include "ui/FontRegistry.h"
 #include "ui/Glow.h"
+#include "ui/MenuLook.h"
 #include "ui/ThemePalette.h"
 #include "canvas/WidgetTypeRegistry.h"
 
@@ -386,7 +387,7 @@ void WidgetFrame::showContextMenu()
     menu.addItem (contextMenuItemId, wasPoppedOut ? "Bring back to canvas" : "Pop out to window");
 
     juce::Component::SafePointer<WidgetFrame> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options(),
+    withLookAndFeelOf (menu, *this).showMenuAsync (juce::PopupMenu::Options(),
                         [safe, wasPoppedOut] (int result)
                         {
                             if (safe != nullptr)

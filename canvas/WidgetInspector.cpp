@@ -11,7 +11,7 @@ namespace
     constexpr int sideMargin = 14;
     constexpr int rowHeight = 26;
     constexpr int rowGap = 6;
-    constexpr int labelColumnWidth = 44;
+    constexpr int labelColumnWidth = WidgetInspector::labelColumnWidth;
     constexpr int switchColumnWidth = 44;
     constexpr int settingsEditorGap = 10;
 

@@ -86,6 +86,9 @@ public:
     static constexpr int firstListItemId = 2;
     static constexpr int disconnectedItemId = 900;
 
+    // The width of the label column of the rows; a settings editor's own rows line up with it.
+    static constexpr int labelColumnWidth = 44;
+
 private:
     void build();
     void applyColours();

@@ -40,6 +40,7 @@ WidgetPopOut::~WidgetPopOut()
 {
     releaseHosted();
     clearContentComponent();
+    setLookAndFeel (nullptr);
 }
 
 void WidgetPopOut::releaseHosted()

@@ -258,9 +258,10 @@ void AudioPluginAudioProcessorEditor::setSnapGridSize (int px)
 
 void AudioPluginAudioProcessorEditor::applyAspectRatio (double ratio)
 {
-    // The ratio reaches layout.xml with its next save.
+    // Written to layout.xml shortly after, like any other change of the layout, so that it
+    // outlives the editor also when nothing else is edited.
     setAspectRatio (ratio, true);
-    setLayoutDirty (true);
+    markLayoutChanged();
 }
 
 void AudioPluginAudioProcessorEditor::addWidgetFromPalette (const juce::String& typeId)

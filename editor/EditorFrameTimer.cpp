@@ -114,6 +114,9 @@ void AudioPluginAudioProcessorEditor::enableNewMidiInputs()
 
 void AudioPluginAudioProcessorEditor::timerCallback()
 {
+    // Widgets read the palette in their refresh too (colour tables), not only when they paint.
+    ownTheme.applyIfDifferent();
+
     const auto standalone = isStandalone();
     // 1 at full pace; a slow tick stands for the frames since the one before.
     const int frames = framePacer.beginTick();

@@ -323,8 +323,11 @@ void AudioPluginAudioProcessorEditor::resized()
         const auto wasUnset = lastEditorWidth == 0 && lastEditorHeight == 0;
         lastEditorWidth = w;
         lastEditorHeight = h;
+
+        // The new size reaches layout.xml once the resize has rested for the save delay (a
+        // drag pushes the deadline on), or when the editor closes before that.
         if (! wasUnset)
-            setLayoutDirty (true);
+            markLayoutChanged();
     }
 }
 
@@ -347,4 +350,17 @@ void AudioPluginAudioProcessorEditor::setChromeVisible (bool show)
         c->setVisible (false);
     inspector.setVisible (false);
     setPaletteVisible (false);
+}
+
+void AudioPluginAudioProcessorEditor::refreshHeader()
+{
+    // The selectors and source buttons follow the modes in force (and the sound source them).
+    refreshSourceButtons();
+
+    // Set without a notification: the value comes from the processor, it is not the user's move.
+    const auto volume = (double) processor.synth.masterGain.load();
+    if (volumeSlider.getValue() != volume)
+        volumeSlider.setValue (volume, juce::dontSendNotification);
+
+    refreshLayoutButtons();
 }

@@ -130,7 +130,7 @@ void AudioPluginAudioProcessorEditor::readLayoutExtras (juce::XmlElement& root)
     if (constructed)
     {
         refreshLookAndFeel();
-        showSourceModes();
+        refreshHeader();
     }
     else
     {
@@ -163,12 +163,11 @@ void AudioPluginAudioProcessorEditor::readLayoutAudioElement (const juce::XmlEle
         }
     }
 
-    processor.enableDesktopCapture (audio.desktopOn);
-    processor.enableAudioInput (audio.inputOn);
+    // A layout the user picks may turn a capture source on, but one that runs is not stopped
+    // behind their back: they turn it off where they turned it on.
+    if (audio.desktopOn || ! (pickingLayout && mixer.isActive (CaptureMixer::desktopSlot)))
+        processor.enableDesktopCapture (audio.desktopOn);
+    if (audio.inputOn || ! (pickingLayout && mixer.isActive (CaptureMixer::inputSlot)))
+        processor.enableAudioInput (audio.inputOn);
 }
 
-void AudioPluginAudioProcessorEditor::showSourceModes()
-{
-    // The selectors, the sound source and the buttons follow the modes the layout set.
-    refreshSourceButtons();
-}

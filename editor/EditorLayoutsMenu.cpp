@@ -2,7 +2,10 @@
 // saving, renaming, duplicating, deleting presets and starting a new layout.
 #include "editor/PluginEditor.h"
 
+#include "engine/PluginProcessor.h"
 #include "layouts/LayoutFiles.h"
+#include "layouts/LayoutPickChanges.h"
+#include "ui/MenuLook.h"
 
 namespace
 {
@@ -61,7 +64,7 @@ void AudioPluginAudioProcessorEditor::showLayoutsMenu()
     const auto names = listPresetNames();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
 
-    createLayoutsMenu (names).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&layoutButton),
+    withLookAndFeelOf (createLayoutsMenu (names), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&layoutButton),
                                              [safe, names] (int id)
                                              {
                                                  if (safe != nullptr)
@@ -75,7 +78,10 @@ void AudioPluginAudioProcessorEditor::handleLayoutsMenuResult (int id, const juc
     {
         const auto index = id - MenuId::firstPreset;
         if (index < names.size())
-            switchToPreset (names[index]);
+        {
+            const auto name = names[index];
+            confirmLayoutSwitch ([this, name] { switchToPreset (name); });
+        }
         return;
     }
 
@@ -116,7 +122,7 @@ void AudioPluginAudioProcessorEditor::handleLayoutsMenuResult (int id, const juc
             break;
 
         case MenuId::newLayout:
-            startNewLayout();
+            confirmLayoutSwitch ([this] { startNewLayout(); });
             break;
 
         case MenuId::bringAllBack:
@@ -136,7 +142,10 @@ void AudioPluginAudioProcessorEditor::switchToPreset (const juce::String& name)
 
     // A preset that cannot be read must not take the name of the layout still shown: a later
     // Save would write this layout over that file.
-    if (! canvas->loadPreset (name))
+    bool loaded = false;
+    pickLayout ([this, &name, &loaded] { loaded = canvas->loadPreset (name); });
+
+    if (! loaded)
     {
         showLayoutMessage ("Layout not opened",
                            "The layout \"" + name + "\" could not be read. The current layout stays as it is.",
@@ -146,6 +155,72 @@ void AudioPluginAudioProcessorEditor::switchToPreset (const juce::String& name)
 
     setLayoutDirty (false);
     setCurrentLayoutName (name);
+}
+
+void AudioPluginAudioProcessorEditor::confirmLayoutSwitch (std::function<void()> proceed)
+{
+    if (! layoutDirty)
+    {
+        proceed();
+        return;
+    }
+
+    // The unsaved work is asked about first: Save keeps it in its preset (an unnamed layout is
+    // named first), Discard lets it go, Cancel leaves everything as it is.
+    const auto name = currentLayoutName;
+    const auto message = (name.isNotEmpty() ? "The layout \"" + name + "\" has changes that are not saved."
+                                            : juce::String ("Your changes to this unnamed layout are not saved."))
+                         + " Save them before switching?";
+
+    showLayoutMessage ("Save changes?", message, "Save", "Cancel",
+                       [this, name, proceed]
+                       {
+                           if (name.isEmpty())
+                           {
+                               promptSaveLayoutAs ({}, proceed);
+                               return;
+                           }
+
+                           if (canvas == nullptr || ! canvas->savePreset (name))
+                           {
+                               showLayoutMessage ("Layout not saved",
+                                                  "The layout \"" + name + "\" could not be saved. The current layout stays as it is.",
+                                                  "OK", {}, nullptr);
+                               return;
+                           }
+
+                           setLayoutDirty (false);
+                           proceed();
+                       },
+                       "Discard", proceed);
+}
+
+void AudioPluginAudioProcessorEditor::pickLayout (const std::function<void()>& pick)
+{
+    const auto before = getLayoutPickState();
+
+    {
+        // A running capture source is not stopped by the pick (the layout may turn one on).
+        const juce::ScopedValueSetter<bool> picking (pickingLayout, true);
+        pick();
+    }
+
+    const auto text = LayoutPickChanges::describe (before, getLayoutPickState());
+    if (text.isNotEmpty())
+        recordOverlay.showToast (text);
+
+    // An open options window shows the values now in force; a closed one takes them when it opens.
+    if (optionsWindow != nullptr)
+        pushOptionsValues (optionsPanel);
+}
+
+LayoutPickState AudioPluginAudioProcessorEditor::getLayoutPickState() const
+{
+    LayoutPickState state;
+    state.look = getCurrentLayoutLook();
+    state.desktopOn = processor.captureMixer.isActive (CaptureMixer::desktopSlot);
+    state.inputOn = processor.captureMixer.isActive (CaptureMixer::inputSlot);
+    return state;
 }
 
 void AudioPluginAudioProcessorEditor::confirmDeleteLayout()
@@ -173,11 +248,14 @@ void AudioPluginAudioProcessorEditor::deleteCurrentLayout()
 
 void AudioPluginAudioProcessorEditor::showLayoutMessage (const juce::String& title, const juce::String& message,
                                                          const juce::String& acceptText, const juce::String& dismissText,
-                                                         std::function<void()> accepted)
+                                                         std::function<void()> accepted,
+                                                         const juce::String& alternativeText,
+                                                         std::function<void()> alternative)
 {
     promptDialog.onAcknowledge = std::move (accepted);
     promptDialog.onDismiss = nullptr;
-    promptDialog.showMessage (title, message, acceptText, dismissText);
+    promptDialog.onAlternative = std::move (alternative);
+    promptDialog.showMessage (title, message, acceptText, dismissText, alternativeText);
     promptDialog.setBounds (getLocalBounds());
     promptDialog.toFront (true);
 }
@@ -190,7 +268,7 @@ void AudioPluginAudioProcessorEditor::startNewLayout()
 
         // The new layout starts with the default preset's look where one is named.
         if (const auto defaultName = readDefaultPresetName(); defaultName.isNotEmpty())
-            canvas->applyPresetLook (defaultName);
+            pickLayout ([this, &defaultName] { canvas->applyPresetLook (defaultName); });
 
         canvas->repaint();
         canvas->saveLayout();
@@ -226,13 +304,13 @@ void AudioPluginAudioProcessorEditor::showLayoutPrompt (const juce::String& titl
     promptDialog.toFront (true);
 }
 
-void AudioPluginAudioProcessorEditor::promptSaveLayoutAs (const juce::String& initialName)
+void AudioPluginAudioProcessorEditor::promptSaveLayoutAs (const juce::String& initialName, std::function<void()> thenDo)
 {
     showLayoutPrompt ("Save Layout As", "Name this layout", initialName.isEmpty() ? juce::String ("My Layout") : initialName,
-                      "Save", [this] (const juce::String& name) { saveLayoutAs (name); });
+                      "Save", [this, thenDo] (const juce::String& name) { saveLayoutAs (name, thenDo); });
 }
 
-void AudioPluginAudioProcessorEditor::saveLayoutAs (const juce::String& name)
+void AudioPluginAudioProcessorEditor::saveLayoutAs (const juce::String& name, std::function<void()> thenDo)
 {
     if (name.trim().isEmpty())
         return;
@@ -242,11 +320,11 @@ void AudioPluginAudioProcessorEditor::saveLayoutAs (const juce::String& name)
     {
         // The prompt comes back with the reason and the text as typed.
         showLayoutPrompt ("Save Layout As", check.error, name, "Save",
-                          [this] (const juce::String& again) { saveLayoutAs (again); });
+                          [this, thenDo] (const juce::String& again) { saveLayoutAs (again, thenDo); });
         return;
     }
 
-    writeLayoutAsConfirmed (check.name, currentLayoutName, {});
+    writeLayoutAsConfirmed (check.name, currentLayoutName, {}, std::move (thenDo));
 }
 
 void AudioPluginAudioProcessorEditor::promptRenameLayout()
@@ -276,24 +354,25 @@ void AudioPluginAudioProcessorEditor::renameLayoutTo (const juce::String& oldNam
         return;
 
     // The preset moves: the new file is written first, then the old one goes.
-    writeLayoutAsConfirmed (check.name, oldName, oldName);
+    writeLayoutAsConfirmed (check.name, oldName, oldName, nullptr);
 }
 
 void AudioPluginAudioProcessorEditor::writeLayoutAsConfirmed (const juce::String& name, const juce::String& editedName,
-                                                              const juce::String& movedFrom)
+                                                              const juce::String& movedFrom, std::function<void()> thenDo)
 {
     if (! presetSaveNeedsConfirmation (name, editedName))
     {
-        writeLayoutAs (name, movedFrom);
+        writeLayoutAs (name, movedFrom, thenDo);
         return;
     }
 
     // Another preset of that name would be lost: ask first.
     showLayoutMessage ("Replace layout?", "A layout named \"" + name + "\" already exists. Saving replaces it.",
-                       "Replace", "Cancel", [this, name, movedFrom] { writeLayoutAs (name, movedFrom); });
+                       "Replace", "Cancel", [this, name, movedFrom, thenDo] { writeLayoutAs (name, movedFrom, thenDo); });
 }
 
-void AudioPluginAudioProcessorEditor::writeLayoutAs (const juce::String& name, const juce::String& movedFrom)
+void AudioPluginAudioProcessorEditor::writeLayoutAs (const juce::String& name, const juce::String& movedFrom,
+                                                     const std::function<void()>& thenDo)
 {
     if (canvas == nullptr || ! canvas->savePreset (name))
         return;
@@ -309,6 +388,9 @@ void AudioPluginAudioProcessorEditor::writeLayoutAs (const juce::String& name, c
 
     setLayoutDirty (false);
     setCurrentLayoutName (name);
+
+    if (thenDo != nullptr)
+        thenDo();
 }
 
 void AudioPluginAudioProcessorEditor::setCurrentLayoutName (const juce::String& name)

@@ -121,6 +121,8 @@ void AudioPluginAudioProcessorEditor::openOptionsWindow()
         window->setLookAndFeel (&shared);
 
     window->setContentNonOwned (&optionsPanel, false);
+    window->getTooltipWindow().setLookAndFeel (&lookAndFeel);
+    window->onPaint = [this] { ownTheme.applyIfDifferent(); };
     window->setResizable (true, false);
     window->setResizeLimits (minOptionsWidth, minOptionsHeight, maxOptionsWidth, maxOptionsHeight);
     window->centreWithSize (optionsWidth, optionsHeight);

@@ -5,6 +5,7 @@
 #include "editor/SourceControls.h"
 #include "engine/hosting/InstrumentChoices.h"
 #include "ui/DesktopUtilities.h"
+#include "ui/MenuLook.h"
 
 namespace
 {
@@ -238,7 +239,7 @@ void AudioPluginAudioProcessorEditor::showPluginMenu()
 {
     const auto types = pluginTypes;
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
-    createPluginMenu (types).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&pluginButton),
+    withLookAndFeelOf (createPluginMenu (types), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&pluginButton),
                                             [safe, types] (int id)
                                             {
                                                 if (safe != nullptr)
@@ -250,7 +251,7 @@ void AudioPluginAudioProcessorEditor::showInstrumentMenu()
 {
     const auto instruments = AudioPluginAudioProcessor::listInternalInstruments();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
-    createInstrumentMenu (instruments).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&instrumentButton),
+    withLookAndFeelOf (createInstrumentMenu (instruments), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&instrumentButton),
                                                       [safe, instruments] (int id)
                                                       {
                                                           if (safe != nullptr)
@@ -263,7 +264,7 @@ void AudioPluginAudioProcessorEditor::showMidiInputMenu()
     const auto devices = MidiInputChoices::getDefault().getAvailableDevices();
     auto* manager = findDeviceManager();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
-    createMidiInputMenu (devices, manager).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&midiInButton),
+    withLookAndFeelOf (createMidiInputMenu (devices, manager), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&midiInButton),
                                                           [safe, devices, manager] (int id)
                                                           {
                                                               if (safe != nullptr)
@@ -275,7 +276,7 @@ void AudioPluginAudioProcessorEditor::showAudioDeviceMenu()
 {
     auto* manager = findDeviceManager();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
-    createAudioDeviceMenu (manager).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&audioButton),
+    withLookAndFeelOf (createAudioDeviceMenu (manager), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&audioButton),
                                                    [safe, manager] (int id)
                                                    {
                                                        if (safe != nullptr)
@@ -289,7 +290,7 @@ void AudioPluginAudioProcessorEditor::showMoreMenu()
     const auto devices = MidiInputChoices::getDefault().getAvailableDevices();
     auto* manager = findDeviceManager();
     juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safe (this);
-    createMoreMenu (types, devices, manager).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&moreButton),
+    withLookAndFeelOf (createMoreMenu (types, devices, manager), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&moreButton),
                                                             [safe, types, devices, manager] (int id)
                                                             {
                                                                 if (safe != nullptr)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/LookDefaults.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -9,10 +11,16 @@
 class OptionsWindow : public juce::DocumentWindow
 {
 public:
-    using juce::DocumentWindow::DocumentWindow;
+    OptionsWindow (const juce::String& title, juce::Colour background, int buttons, bool placeOnDesktop = true)
+        : juce::DocumentWindow (title, background, buttons, placeOnDesktop)
+    {
+        // Straight to the component: a resizable window's own add warns about anything but content.
+        juce::Component::addChildComponent (tooltipWindow);
+    }
 
     ~OptionsWindow() override
     {
+        tooltipWindow.setLookAndFeel (nullptr);
         setLookAndFeel (nullptr);
     }
 
@@ -23,5 +31,21 @@ public:
             onClose();
     }
 
+    // Runs before anything in the window paints: the owner puts its theme in force there, as
+    // another plug-in instance may have painted with its own since.
+    void paint (juce::Graphics& g) override
+    {
+        if (onPaint)
+            onPaint();
+        juce::DocumentWindow::paint (g);
+    }
+
+    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+
     std::function<void()> onClose;
+    std::function<void()> onPaint;
+
+private:
+    // Tooltips of the panel show inside this window.
+    juce::TooltipWindow tooltipWindow { nullptr, LookDefaults::tooltipDelayMs };
 };

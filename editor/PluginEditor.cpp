@@ -36,6 +36,9 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
       processor (p)
 {
     setLookAndFeel (&lookAndFeel);
+    // The panel is shown in a window of its own; its controls, menus and tooltips still wear
+    // this editor's look.
+    optionsPanel.setLookAndFeel (&lookAndFeel);
 
     canvas = std::make_unique<WidgetCanvas> ([this] (const juce::String& typeId) { return buildWidgetByType (typeId); });
     addAndMakeVisible (*canvas);
@@ -98,6 +101,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     setOpaque (true);
 
     addChildComponent (promptDialog);
+    addChildComponent (tooltipWindow);
 
     // The leave-focus button floats over the standalone's window; the plug-in keeps its focus button.
     if (isStandalone())
@@ -203,6 +207,7 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
         canvas->onSelectionCleared = nullptr;
     }
 
+    optionsPanel.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
 
@@ -425,17 +430,19 @@ void AudioPluginAudioProcessorEditor::applyLayoutWindowSize (int width, int heig
     if (! constructed)
         return;
 
-    auto* top = getTopLevelComponent();
-    const auto centre = top->getScreenBounds().getCentre();
-
-    if (auto* window = findEnclosingWindow())
-        window->setSize (juce::jmax (0, width), juce::jmax (0, height + getTitleBarHeight()));
-    else
+    // In a plug-in the top-level component is the wrapper the host placed in its own window,
+    // positioned relative to it: only the editor's size is ours to change.
+    auto* window = isStandalone() ? findEnclosingWindow() : nullptr;
+    if (window == nullptr)
+    {
         setSize (width, height);
+        return;
+    }
 
-    if (top != this || findEnclosingWindow() != nullptr)
-        top->setTopLeftPosition (centre - juce::Point<int> (top->getWidth() / 2, top->getHeight() / 2));
-
+    // The standalone's window keeps its centre where it was, and stays on screen.
+    const auto centre = window->getScreenBounds().getCentre();
+    window->setSize (juce::jmax (0, width), juce::jmax (0, height + getTitleBarHeight()));
+    window->setTopLeftPosition (centre - juce::Point<int> (window->getWidth() / 2, window->getHeight() / 2));
     keepWindowOnScreen();
 }
 

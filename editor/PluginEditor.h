@@ -8,9 +8,11 @@
 #include "editor/HostedPluginWindow.h"
 #include "ui/PromptDialog.h"
 #include "ui/HarmoluxLookAndFeel.h"
+#include "ui/LookDefaults.h"
 #include "ui/PendingXEvents.h"
 #include "ui/ThemePalette.h"
 #include "layouts/LayoutFiles.h"
+#include "layouts/LayoutPickChanges.h"
 #include "ui/Buttons.h"
 #include "canvas/WidgetCanvas.h"
 #include "canvas/EditBar.h"
@@ -64,6 +66,9 @@ public:
     void applyLayoutWindowSize (int width, int height);
     void setLayoutDirty (bool dirty);
     void refreshLayoutButtons();
+    // Every value the header shows, taken again from where it is held, after a layout read put
+    // new values in force (undo and redo restore only the canvas); nothing is sent back.
+    void refreshHeader();
 
     //==============================================================================
     // The canvas's callbacks and the EDIT button (EditorCanvasWiring.cpp).
@@ -107,8 +112,9 @@ public:
     // presetNames: the list the menu was built from.
     void handleLayoutsMenuResult (int id, const juce::StringArray& presetNames);
     void saveLayoutChanges();
-    void promptSaveLayoutAs (const juce::String& initialName);
-    void saveLayoutAs (const juce::String& name);
+    // thenDo runs once the layout is saved under the name (not when the prompt is cancelled).
+    void promptSaveLayoutAs (const juce::String& initialName, std::function<void()> thenDo = nullptr);
+    void saveLayoutAs (const juce::String& name, std::function<void()> thenDo = nullptr);
     void promptRenameLayout();
     void renameLayoutTo (const juce::String& oldName, const juce::String& newName);
     void setCurrentLayoutName (const juce::String& name);
@@ -271,11 +277,14 @@ public:
     IconTextButton& getEditButton() noexcept { return editButton; }
     IconTextButton& getSaveButton() noexcept { return saveButton; }
     IconTextButton& getLayoutButton() noexcept { return layoutButton; }
+    juce::Slider& getVolumeSlider() noexcept { return volumeSlider; }
     EditBar& getEditBar() noexcept { return editBar; }
     WidgetPalette& getPalette() noexcept { return palette; }
     WidgetInspector& getInspector() noexcept { return inspector; }
     bool isPaletteVisible() const noexcept { return paletteVisible; }
     PromptDialog& getPromptDialog() noexcept { return promptDialog; }
+    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+    HarmoluxLookAndFeel& getOwnLookAndFeel() noexcept { return lookAndFeel; }
     bool isLayoutDirty() const noexcept { return layoutDirty; }
     int getSourceMode() const noexcept { return sourceMode; }
     int getPluginMode() const noexcept { return pluginMode; }
@@ -303,18 +312,24 @@ private:
     juce::Font getWordmarkFont() const;
     bool isStandalone() const;
     void readLayoutAudioElement (const juce::XmlElement& audioElement);
-    void showSourceModes();
     void startNewLayout();
     void showLayoutPrompt (const juce::String& title, const juce::String& message, const juce::String& text,
                            const juce::String& acceptText, std::function<void (const juce::String&)> submit);
     // movedFrom: the preset a rename moves away from, empty for a plain save.
-    void writeLayoutAsConfirmed (const juce::String& name, const juce::String& editedName, const juce::String& movedFrom);
-    void writeLayoutAs (const juce::String& name, const juce::String& movedFrom);
+    void writeLayoutAsConfirmed (const juce::String& name, const juce::String& editedName, const juce::String& movedFrom,
+                                 std::function<void()> thenDo);
+    void writeLayoutAs (const juce::String& name, const juce::String& movedFrom, const std::function<void()>& thenDo);
     void switchToPreset (const juce::String& name);
+    // A switch to another layout goes on once unsaved changes are saved or given up.
+    void confirmLayoutSwitch (std::function<void()> proceed);
+    // Runs a read of another layout's look and sound, and tells what it changed.
+    void pickLayout (const std::function<void()>& pick);
+    LayoutPickState getLayoutPickState() const;
     void confirmDeleteLayout();
     void deleteCurrentLayout();
     void showLayoutMessage (const juce::String& title, const juce::String& message, const juce::String& acceptText,
-                            const juce::String& dismissText, std::function<void()> accepted);
+                            const juce::String& dismissText, std::function<void()> accepted,
+                            const juce::String& alternativeText = {}, std::function<void()> alternative = nullptr);
     // The theme this editor has just put in force becomes the one it paints with.
     void adoptThemeInForce();
 
@@ -350,6 +365,8 @@ private:
     bool layoutDirty = false;
     juce::String currentLayoutName;
     PromptDialog promptDialog;
+    // Parented to the editor, so that tooltips show in the plug-in's window too, in its theme.
+    juce::TooltipWindow tooltipWindow { nullptr, LookDefaults::tooltipDelayMs };
     bool paletteVisible = false;
 
     // The canvas's editing tools, shown in edit mode. The inspector may hold a widget's settings
@@ -359,6 +376,8 @@ private:
     WidgetInspector inspector;
     // The plug-in's first layout read keeps the look and sound that the host restored.
     bool keepRestoredLook = false;
+    // Set while the user's pick of a layout is read: capture sources that run keep running.
+    bool pickingLayout = false;
     // The frame timer counts these for the status bar's MIDI-in light.
     int lastNoteOnCount = 0, midiLitTicks = 0;
     // A note or sound while the frame timer is slow brings a frame at once, and full pace.

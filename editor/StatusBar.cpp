@@ -4,6 +4,7 @@
 #include "engine/recording/VideoFileFormat.h"
 #include "theory/KeyTable.h"
 #include "ui/FontRegistry.h"
+#include "ui/MenuLook.h"
 #include "ui/ThemePalette.h"
 #include "widgets/rhythm/MetronomeBar.h"
 #include "widgets/rhythm/MetronomeBarLayout.h"
@@ -611,7 +612,7 @@ void StatusBar::handleRecordFormatMenuResult (int result)
 void StatusBar::showRecordFormatMenu()
 {
     juce::Component::SafePointer<StatusBar> safeThis (this);
-    createRecordFormatMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&recordControl),
+    withLookAndFeelOf (createRecordFormatMenu(), *this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&recordControl),
                                             [safeThis] (int result)
                                             {
                                                 if (safeThis != nullptr)
@@ -654,7 +655,7 @@ void StatusBar::mouseUp (const juce::MouseEvent& e)
         return;
 
     juce::Component::SafePointer<StatusBar> safeThis (this);
-    createKeyMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (keyArea)),
+    withLookAndFeelOf (createKeyMenu(), *this).showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (keyArea)),
                                    [safeThis] (int result)
                                    {
                                        if (safeThis != nullptr)

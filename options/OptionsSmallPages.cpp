@@ -2,6 +2,7 @@
 #include "options/OptionsPanel.h"
 
 #include "ui/FontRegistry.h"
+#include "ui/SymbolText.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -246,7 +247,8 @@ void OptionsPanel::paintStatusBarPreview (juce::Graphics& g)
 
     g.setColour (ThemePalette::textSecondary);
     g.setFont (getInterfaceFont (12.0f, 400));
-    g.drawText (shown.joinIntoString ("    "), inner, juce::Justification::centredLeft, true);
+    // The dots and arrows of the items are drawn as shapes: the interface faces lack them.
+    SymbolText::drawText (g, shown.joinIntoString ("    "), inner, juce::Justification::centredLeft, true);
 
     g.setColour (ThemePalette::textDim);
     g.setFont (getNoteFont (10.0f, 500).withExtraKerningFactor (0.1f));

@@ -3,6 +3,7 @@
 
 #include "ui/ColourMaps.h"
 #include "ui/FontRegistry.h"
+#include "ui/MenuLook.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -44,10 +45,10 @@ void OptionsPanel::buildThemePage()
 
     addRowLabel (backdropLabel, "Backdrop");
     addRowLabel (pictureLabel, "Picture");
+    // Outlined like the folder buttons of the recording page, the other buttons of a page row.
     for (auto* b : { &chooseBackdropButton, &removeBackdropButton })
     {
-        b->setStyle (buttonStyleField);
-        b->setCompact();
+        b->setStyle (buttonStyleSecondary);
         addControl (*b);
     }
     chooseBackdropButton.onClick = [this] { chooseBackdropPicture(); };
@@ -146,8 +147,10 @@ void OptionsPanel::layoutThemePage (OptionsLayout::Cursor& cur)
         const auto shift = juce::jmax (0, labelW + 220 - row.getWidth()) / 2;
         const auto y = row.getY() + 13;
         pictureLabel.setBounds (row.getX(), y, labelW, labelHeight);
-        chooseBackdropButton.setBounds (row.getX() + 96 - shift, y, 110, 20);
-        removeBackdropButton.setBounds (row.getX() + 212 - shift, y, 104, 20);
+        // As high as the page's other buttons, centred on the label.
+        const auto buttonY = y + (labelHeight - controlHeight) / 2;
+        chooseBackdropButton.setBounds (row.getX() + 96 - shift, buttonY, 110, controlHeight);
+        removeBackdropButton.setBounds (row.getX() + 212 - shift, buttonY, 104, controlHeight);
     }
 
     if (backdropPicture.isNotEmpty())
@@ -308,7 +311,7 @@ void OptionsPanel::showSavedAccentMenu (int index)
     menu.addItem (removeFromSavedId, "Remove from saved");
 
     juce::Component::SafePointer<OptionsPanel> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [safeThis, index] (int result)
+    withLookAndFeelOf (menu, *this).showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [safeThis, index] (int result)
     {
         if (safeThis == nullptr || result != removeFromSavedId)
             return;

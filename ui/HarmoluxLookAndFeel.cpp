@@ -1,6 +1,7 @@
 #include "ui/HarmoluxLookAndFeel.h"
 
 #include "ui/FontRegistry.h"
+#include "ui/SymbolText.h"
 #include "ui/ThemePalette.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -9,6 +10,10 @@ namespace
 {
     constexpr float disabledAlpha = 0.4f;
     constexpr int toggleTrackHeight = 17;
+    constexpr float tooltipTextHeight = 13.0f, tooltipWrapWidth = 360.0f, tooltipCorner = 4.0f;
+    constexpr int tooltipPadX = 8, tooltipPadY = 5;
+    // Selected text keeps the theme's text colour on a tint of the accent that it stays readable on.
+    constexpr float textSelectionAlpha = 0.32f;
 
     float scale()
     {
@@ -82,6 +87,24 @@ void HarmoluxLookAndFeel::applyPalette()
     setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xFFE0E0E0u));
     setColour (juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour (0xFF1A1A1Au));
     setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, juce::Colour (0xFF8A8A8Cu));
+
+    // Left to the colour scheme, selected text would be white on the accent whatever the theme,
+    // and tooltips would be the accent itself.
+    setColour (juce::TextEditor::highlightColourId, accent.withAlpha (textSelectionAlpha));
+    setColour (juce::TextEditor::highlightedTextColourId, text);
+    setColour (juce::TooltipWindow::backgroundColourId, overlayBackground);
+    setColour (juce::TooltipWindow::textColourId, text);
+    setColour (juce::TooltipWindow::outlineColourId, overlayOutline);
+    setColour (juce::AlertWindow::backgroundColourId, popupBackground);
+    setColour (juce::AlertWindow::textColourId, text);
+    setColour (juce::AlertWindow::outlineColourId, overlayOutline);
+
+    theme = ThemeState::capture();
+}
+
+void HarmoluxLookAndFeel::putThemeInForce() const
+{
+    theme.applyIfDifferent();
 }
 
 juce::Typeface::Ptr HarmoluxLookAndFeel::getTypefaceForFont (const juce::Font& font)
@@ -225,6 +248,8 @@ void HarmoluxLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, i
 void HarmoluxLookAndFeel::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
                                                               const juce::PopupMenu::Options&)
 {
+    // A menu is a window of its own: it paints before its items, with this look's theme.
+    putThemeInForce();
     g.setColour (findColour (juce::PopupMenu::backgroundColourId));
     g.fillRect (0, 0, width, height);
 }
@@ -234,6 +259,8 @@ void HarmoluxLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rect
                                              bool, const juce::String& text, const juce::String&,
                                              const juce::Drawable*, const juce::Colour* textColour)
 {
+    putThemeInForce();
+
     const int x = area.getX();
     const int y = area.getY();
     const int w = area.getWidth();
@@ -271,6 +298,8 @@ void HarmoluxLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rect
 
 juce::Font HarmoluxLookAndFeel::getPopupMenuFont()
 {
+    // Asked for while a menu is built, when any instance's scale may be in force.
+    putThemeInForce();
     return getInterfaceFont (14.0f * scale(), 500);
 }
 
@@ -307,6 +336,76 @@ juce::Font HarmoluxLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 juce::Font HarmoluxLookAndFeel::getLabelFont (juce::Label& label)
 {
     return getInterfaceFont (label.getFont().getHeight(), 500);
+}
+
+juce::Font HarmoluxLookAndFeel::getTooltipFont()
+{
+    return getInterfaceFont (tooltipTextHeight * scale(), 400);
+}
+
+juce::GlyphArrangement HarmoluxLookAndFeel::layOutTooltip (const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addJustifiedText (getTooltipFont(), SymbolText::withStandIns (text.trim()), 0.0f, 0.0f, tooltipWrapWidth * scale(),
+                             juce::Justification::left);
+    return glyphs;
+}
+
+juce::Rectangle<int> HarmoluxLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                            juce::Rectangle<int> parentArea)
+{
+    putThemeInForce();
+
+    const auto textBox = layOutTooltip (tipText).getBoundingBox (0, -1, true);
+    const auto w = (int) std::ceil (textBox.getWidth()) + 2 * tooltipPadX;
+    const auto h = (int) std::ceil (textBox.getHeight()) + 2 * tooltipPadY;
+
+    // Below and right of the pointer, or on the other side of it past the middle of the area.
+    return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6,
+                                 w, h)
+        .constrainedWithin (parentArea);
+}
+
+void HarmoluxLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    putThemeInForce();
+
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, tooltipCorner);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), tooltipCorner, 1.0f);
+
+    auto glyphs = layOutTooltip (text);
+    const auto textBox = glyphs.getBoundingBox (0, -1, true);
+    glyphs.moveRangeOfGlyphs (0, -1, ((float) width - textBox.getWidth()) * 0.5f - textBox.getX(),
+                              ((float) height - textBox.getHeight()) * 0.5f - textBox.getY());
+    g.setColour (findColour (juce::TooltipWindow::textColourId));
+    SymbolText::draw (g, glyphs);
+}
+
+juce::AlertWindow* HarmoluxLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                           const juce::String& button1, const juce::String& button2,
+                                                           const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                           int numButtons, juce::Component* associatedComponent)
+{
+    putThemeInForce();
+    auto* alert = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                           numButtons, associatedComponent);
+
+    // The window would otherwise wear the process-wide default look, whichever look made it.
+    if (alert != nullptr)
+        alert->setLookAndFeel (this);
+    return alert;
+}
+
+void HarmoluxLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
+                                        const juce::Rectangle<int>& textArea, juce::TextLayout& layout)
+{
+    // An alert is a window of its own: it paints before its buttons, with this look's theme.
+    putThemeInForce();
+    juce::LookAndFeel_V4::drawAlertBox (g, alert, textArea, layout);
 }
 
 void HarmoluxLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,

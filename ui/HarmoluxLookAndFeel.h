@@ -1,9 +1,14 @@
 #pragma once
 
+#include "ui/ThemePalette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Dresses the stock JUCE controls in the theme palette and the embedded fonts. It keeps no colours
 // of its own: applyPalette copies the palette into JUCE's colour ids after every theme change.
+// It does remember which theme that was: popup menus, tooltips and alert windows are windows of
+// their own that may paint after another plug-in instance has put its theme in force, so they put
+// this one's back first.
 class HarmoluxLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -12,6 +17,10 @@ public:
     // Re-reads the palette and the interface font name; the owner then sends JUCE's
     // look-and-feel-changed notification and repaints.
     void applyPalette();
+
+    // The theme in force when applyPalette last ran, and putting it in force again.
+    const ThemeState& getTheme() const noexcept { return theme; }
+    void putThemeInForce() const;
 
     // Embedded faces are resolved here by family name (JUCE on Linux does not find in-memory faces).
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
@@ -46,6 +55,17 @@ public:
 
     juce::Font getLabelFont (juce::Label&) override;
 
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPos, float minSliderPos, float maxSliderPos,
                            juce::Slider::SliderStyle, juce::Slider&) override;
@@ -67,8 +87,13 @@ public:
     // The combo box's arrow corners: (left, top), (left + 8 s, top), (left + 4 s, top + 5 s).
     static std::array<juce::Point<float>, 3> getComboArrow (int width, int height, float uiScale);
 
+    // A tooltip's text: the interface font at 13 px (scaled), wrapped at 360 px (scaled).
+    static juce::Font getTooltipFont();
+    static juce::GlyphArrangement layOutTooltip (const juce::String& text);
+
 private:
     juce::String defaultSansName;
+    ThemeState theme;
 };
 
 // A button of a document window's title bar; its type is JUCE's (1 minimise, 2 maximise, 4 close).

@@ -10,4 +10,7 @@ namespace LookDefaults
 
     // Glow amounts run from none (0) to twice the designed strength.
     constexpr float maxGlowAmount = 2.0f;
+
+    // How long the pointer rests on a control before its tooltip shows, in every window.
+    constexpr int tooltipDelayMs = 700;
 }

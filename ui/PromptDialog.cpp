@@ -51,6 +51,10 @@ PromptDialog::PromptDialog()
     acceptButton.onClick = [this] { accept(); };
     addAndMakeVisible (acceptButton);
 
+    alternativeButton.setStyle (buttonStyleField);
+    alternativeButton.onClick = [this] { chooseAlternative(); };
+    addChildComponent (alternativeButton);
+
     applyPaletteColours();
     setInterceptsMouseClicks (true, true);
     setWantsKeyboardFocus (true);
@@ -84,6 +88,7 @@ void PromptDialog::show (const juce::String& titleText, const juce::String& mess
     acceptButton.setButtonText (acceptText);
     cancelButton.setButtonText ("Cancel");
     cancelButton.setVisible (true);
+    alternativeButton.setVisible (false);
     textField.setText (initialText, false);
     textField.setVisible (true);
 
@@ -100,7 +105,8 @@ void PromptDialog::show (const juce::String& titleText, const juce::String& mess
 }
 
 void PromptDialog::showMessage (const juce::String& titleText, const juce::String& messageText,
-                                const juce::String& acceptText, const juce::String& dismissText)
+                                const juce::String& acceptText, const juce::String& dismissText,
+                                const juce::String& alternativeText)
 {
     messageMode = true;
     title.setText (titleText, juce::dontSendNotification);
@@ -110,6 +116,8 @@ void PromptDialog::showMessage (const juce::String& titleText, const juce::Strin
     cancelButton.setButtonText (dismissText);
     // A message with nothing to choose has its accept button alone.
     cancelButton.setVisible (dismissText.isNotEmpty());
+    alternativeButton.setButtonText (alternativeText);
+    alternativeButton.setVisible (alternativeText.isNotEmpty());
     textField.setVisible (false);
 
     bringUp();
@@ -150,6 +158,14 @@ void PromptDialog::accept()
 void PromptDialog::dismiss()
 {
     const auto callback = messageMode ? onDismiss : onCancel;
+    setVisible (false);
+    if (callback != nullptr)
+        callback();
+}
+
+void PromptDialog::chooseAlternative()
+{
+    const auto callback = onAlternative;
     setVisible (false);
     if (callback != nullptr)
         callback();
@@ -216,6 +232,10 @@ void PromptDialog::resized()
     acceptButton.setBounds (card.getRight() - 156, y, 132, buttonH);
     const auto cancelW = juce::jmin (card.getWidth() - 190, 124);
     cancelButton.setBounds (acceptButton.getX() - 10 - cancelW, y, cancelW, buttonH);
+
+    // The third choice sits at the card's left edge, apart from the two that keep or go on.
+    const auto alternativeW = juce::jmax (0, juce::jmin (cancelButton.getX() - 10 - x, 124));
+    alternativeButton.setBounds (x, y, alternativeW, buttonH);
 }
 
 void PromptDialog::paint (juce::Graphics& g)

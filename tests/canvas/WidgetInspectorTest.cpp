@@ -5,6 +5,7 @@
 #include "tests/support/MouseEvents.h"
 #include "tests/support/UiTestHelpers.h"
 #include "widgets/audio/SpectrumWidget.h"
+#include "widgets/theory/ChordNameWidget.h"
 #include "widgets/theory/KeyboardWidget.h"
 
 #include <gtest/gtest.h>
@@ -515,4 +516,34 @@ TEST_F (WidgetInspectorTest, DeletingARealWidgetDropsItsEditorAndAnInspectorMayG
     open (spectrum, spectrum.createSettingsEditor ({}));
     inspector.reset();
     spectrum.setSize (300, 200);   // would reach a dangling listener under AddressSanitizer
+}
+
+// The combos of a theory widget's settings rows start where the inspector's own combos start,
+// and are as high, so the panel reads as one column of labels and one of choices.
+TEST_F (WidgetInspectorTest, SettingsRowCombosLineUpWithTheInspectorsOwnRows)
+{
+    juce::MidiKeyboardState state;
+    KeyboardWidget keyboard { state, [] { return false; }, [] (bool) {} };
+    ChordNameWidget chordName;
+
+    for (auto* widget : std::initializer_list<VizWidget*> { &keyboard, &chordName })
+    {
+        open (*widget, widget->createSettingsEditor ({}));
+        auto* editor = inspector->getSettingsEditor();
+        ASSERT_NE (editor, nullptr);
+        const auto reference = inspector->getFontCombo().getBounds();
+
+        int combos = 0;
+        for (auto* child : editor->getChildren())
+            if (auto* combo = dynamic_cast<juce::ComboBox*> (child))
+            {
+                const auto bounds = combo->getBounds() + editor->getPosition();
+                EXPECT_EQ (bounds.getX(), reference.getX()) << combo->getText();
+                EXPECT_EQ (bounds.getRight(), reference.getRight()) << combo->getText();
+                EXPECT_EQ (bounds.getHeight(), reference.getHeight()) << combo->getText();
+                ++combos;
+            }
+        EXPECT_GT (combos, 0);
+        inspector->close();
+    }
 }

@@ -362,7 +362,10 @@ TEST_F (EditorLayoutsMenuTest, NewLayoutStartsEmptyWithTheDefaultPresetsLook)
     ASSERT_TRUE (writeLayoutDocument (getPresetFile ("Wide Layout"), *look));
     e.markLayoutChanged();
 
+    // The unsaved change is asked about first; given up, the new layout starts.
     e.handleLayoutsMenuResult (7, listPresetNames());
+    ASSERT_TRUE (e.getPromptDialog().isMessageMode());
+    e.getPromptDialog().getAlternativeButton().onClick();
     EXPECT_EQ (e.getCanvas()->frames.size(), 0);
     EXPECT_EQ (processor.themeMode, 1);
     EXPECT_EQ (processor.accentColour, 0xFF3366FFu);

@@ -142,9 +142,88 @@ TEST_F (EditorThemePerInstanceTest, PopOutWindowsPaintWithTheirEditorsTheme)
         paintAndCheck (*editorA, expectA);
     }
 
+    // A popped-out widget keeps its editor's look for its controls and menus.
+    EXPECT_EQ (&editorA->getCanvas()->popOuts[0]->getLookAndFeel(), &editorA->getOwnLookAndFeel());
+    EXPECT_EQ (&editorB->getCanvas()->popOuts[0]->getLookAndFeel(), &editorB->getOwnLookAndFeel());
+
     // A window made while another instance's theme is in force still takes its editor's colour.
     editorA->getCanvas()->bringAllBack();
     paintAndCheck (*editorB, expectB);
     popOutKeyboard (*editorA);
     EXPECT_EQ (editorA->getCanvas()->popOuts[0]->getBackgroundColour().getARGB(), darkApp);
+}
+
+// Menus, tooltips and the options window are windows apart from their editor, and may paint
+// right after the other instance did: each still wears its own editor's theme.
+TEST_F (EditorThemePerInstanceTest, MenusTooltipsAndOptionsOfEachEditorWearItsOwnTheme)
+{
+    struct Side
+    {
+        AudioPluginAudioProcessorEditor& editor;
+        AudioPluginAudioProcessorEditor& other;
+        const Expected& expected;
+        const Expected& otherExpected;
+        juce::uint32 popupBackground, overlayBackground;
+    };
+
+    const Side sides[] = {
+        { *editorA, *editorB, expectA, expectB, 0xFF161619, 0xFF101014 },
+        { *editorB, *editorA, expectB, expectA, 0xFFFFFFFF, 0xFFFFFFFF },
+    };
+
+    const auto findMenuWindow = []() -> juce::Component*
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
+                return c;
+        return nullptr;
+    };
+
+    for (const auto& side : sides)
+    {
+        SCOPED_TRACE (side.expected.theme.mode == 0 ? "dark editor" : "light editor");
+        auto& own = side.editor.getOwnLookAndFeel();
+        EXPECT_NE (&own, &side.other.getOwnLookAndFeel());
+
+        // One tooltip window, inside the editor (so it also works in a host's window), in its look.
+        auto& tooltips = side.editor.getTooltipWindow();
+        EXPECT_EQ (tooltips.getParentComponent(), &side.editor);
+        EXPECT_EQ (&tooltips.getLookAndFeel(), &own);
+        EXPECT_EQ (uitest::findChild<juce::TooltipWindow> (side.editor, 1), nullptr);
+
+        paintAndCheck (side.other, side.otherExpected);
+        {
+            juce::Image tip (juce::Image::ARGB, 160, 24, true);
+            juce::Graphics g (tip);
+            tooltips.getLookAndFeel().drawTooltip (g, "Save layout", 160, 24);
+            EXPECT_EQ (tip.getPixelAt (4, 12).getARGB(), side.overlayBackground);
+            EXPECT_TRUE (ThemeState::capture() == side.expected.theme);
+        }
+
+        // The real layouts menu, opened from the header's button.
+        paintAndCheck (side.other, side.otherExpected);
+        side.editor.showLayoutsMenu();
+        auto* menu = findMenuWindow();
+        ASSERT_NE (menu, nullptr);
+        EXPECT_EQ (&menu->getLookAndFeel(), &own);
+        paintAndCheck (side.other, side.otherExpected);
+        const auto menuImage = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (menuImage.getPixelAt (3, menuImage.getHeight() / 2).getARGB(), side.popupBackground);
+        EXPECT_TRUE (ThemeState::capture() == side.expected.theme);
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        // The options window: its panel and tooltips wear the editor's look; it paints in its theme.
+        side.editor.openOptionsWindow();
+        auto* options = side.editor.getOptionsWindow();
+        ASSERT_NE (options, nullptr);
+        EXPECT_EQ (&side.editor.getOptionsPanel().getLookAndFeel(), &own);
+        EXPECT_EQ (options->getTooltipWindow().getParentComponent(), options);
+        EXPECT_EQ (&options->getTooltipWindow().getLookAndFeel(), &own);
+        paintAndCheck (side.other, side.otherExpected);
+        options->createComponentSnapshot (options->getLocalBounds(), true, 1.0f);
+        EXPECT_TRUE (ThemeState::capture() == side.expected.theme);
+        side.editor.closeOptionsWindow();
+    }
 }

@@ -3,6 +3,7 @@
 #include "editor/StatusBar.h"
 #include "engine/metronome/MetronomeSettings.h"
 #include "tests/support/UiTestHelpers.h"
+#include "ui/HarmoluxLookAndFeel.h"
 #include "widgets/rhythm/MetronomeBar.h"
 
 #include <gtest/gtest.h>
@@ -404,4 +405,67 @@ TEST_F (StatusBarTest, withoutAnOpenMidiInputTheDotIsAnEmptyRingEvenWhileNotesPl
 
     bar.setMidiInputOpen (true);
     EXPECT_TRUE (isGreen (uitest::render (bar).getPixelAt (cx, cy)));
+}
+
+// The tempo field's in-place editor is made in one theme and used in another: its box, ring and
+// selected text take the theme in force, never white on the accent.
+TEST_F (StatusBarTest, theTempoEditorWearsTheThemeInForceAfterAThemeChange)
+{
+    constexpr juce::uint32 blue = 0xFF3366FF, red = 0xFFE0402A;
+    struct Case { int from, to; juce::uint32 accent; const char* name; };
+
+    for (const auto& c : { Case { 1, 0, red, "light to dark" }, Case { 0, 1, blue, "dark to light" } })
+    {
+        SCOPED_TRACE (c.name);
+        applyTheme (c.from, c.accent);
+        HarmoluxLookAndFeel lookAndFeel;
+        MetronomeSettings settings;
+        StatusBar statusBar;
+        statusBar.setLookAndFeel (&lookAndFeel);
+        statusBar.attachMetronome (&settings);
+        statusBar.setSize (1100, 48);
+
+        applyTheme (c.to, c.accent);
+        lookAndFeel.applyPalette();
+        statusBar.sendLookAndFeelChange();
+
+        auto* tempo = statusBar.getTempoBar();
+        ASSERT_NE (tempo, nullptr);
+        tempo->beginEdit (MetronomeBarZone::bpm);
+        auto& field = tempo->getInlineEditor();
+        field.selectAll();
+
+        const auto image = uitest::render (statusBar);
+        const auto area = field.getBounds() + tempo->getPosition();
+        ASSERT_FALSE (area.isEmpty());
+
+        // A tint of the accent under the selected text (half as strong without keyboard focus).
+        const auto highlight = field.findColour (juce::TextEditor::highlightColourId);
+        EXPECT_EQ (highlight.withAlpha (1.0f), ThemePalette::accent);
+        EXPECT_LT (highlight.getFloatAlpha(), 0.5f);
+        const auto selection = ThemePalette::fieldBackground.overlaidWith (
+            highlight.withMultipliedAlpha (field.hasKeyboardFocus (true) ? 1.0f : 0.5f));
+        int boxPixels = 0, selectionPixels = 0, whitePixels = 0;
+        for (int y = area.getY() + 2; y < area.getBottom() - 2; ++y)
+            for (int x = area.getX() + 2; x < area.getRight() - 2; ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                boxPixels += uitest::near (p, ThemePalette::fieldBackground, 2) ? 1 : 0;
+                selectionPixels += uitest::near (p, selection, 3) ? 1 : 0;
+                whitePixels += (p.getRed() > 250 && p.getGreen() > 250 && p.getBlue() > 250) ? 1 : 0;
+            }
+
+        EXPECT_GT (boxPixels, 20);
+        EXPECT_GT (selectionPixels, 20);
+        if (c.to == 0)
+        {
+            EXPECT_EQ (whitePixels, 0) << "white box or white selected text in the dark theme";
+        }
+
+        // The ring is the accent of the theme in force.
+        EXPECT_TRUE (uitest::near (image.getPixelAt (area.getX(), area.getCentreY()), ThemePalette::accent, 40))
+            << image.getPixelAt (area.getX(), area.getCentreY()).toDisplayString (true);
+
+        statusBar.setLookAndFeel (nullptr);
+    }
 }

@@ -178,3 +178,26 @@ TEST_F (LookAndFeelTest, scrollbarIsAThinThumbWithoutTrack)
     EXPECT_TRUE (uitest::near (image.getPixelAt (4, 40), ThemePalette::textMuted.withAlpha (0.4f)));
     EXPECT_EQ (lf->getDefaultScrollbarWidth(), 8);
 }
+
+// An alert is a window of its own that may paint while another instance's theme is in force:
+// it and its buttons come out in the theme its look was made from.
+TEST_F (LookAndFeelTest, anAlertPaintsInTheThemeItsLookWasMadeFrom)
+{
+    applyTheme (1, 0xFF22AA44u);
+    lf->applyPalette();
+    const auto lightTheme = ThemeState::capture();
+
+    applyTheme (0, 0xFFE0402Au);
+    std::unique_ptr<juce::AlertWindow> alert (lf->createAlertWindow ("No update", "Harmolux 1.0 is the newest version.",
+                                                                     "OK", {}, {}, juce::MessageBoxIconType::NoIcon,
+                                                                     1, nullptr));
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (ThemeState::capture() == lightTheme);
+
+    applyTheme (0, 0xFFE0402Au);
+    const auto image = alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE (ThemeState::capture() == lightTheme);
+    EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, 6).getARGB(), 0xFFFFFFFFu); // the light popup fill
+    EXPECT_EQ (lf->findColour (juce::AlertWindow::textColourId), juce::Colour (0xFF1A1A1Eu));
+    alert->removeFromDesktop();
+}

@@ -102,3 +102,43 @@ TEST_F (PromptDialogTest, FollowsTheThemeAfterALookAndFeelChange)
     EXPECT_EQ (dialog.getTextField().findColour (juce::TextEditor::focusedOutlineColourId), ThemePalette::accent);
     EXPECT_EQ (dialog.getTextField().findColour (juce::TextEditor::textColourId), ThemePalette::text);
 }
+
+// Save / Discard / Cancel: the third button answers on its own, sits inside the card apart from
+// the other two, and goes again when the next message or prompt has none.
+TEST_F (PromptDialogTest, AThirdChoiceHasItsOwnButtonAndCallback)
+{
+    int acknowledged = 0, dismissed = 0, alternatives = 0;
+    dialog.onAcknowledge = [&] { ++acknowledged; };
+    dialog.onDismiss = [&] { ++dismissed; };
+    dialog.onAlternative = [&] { ++alternatives; };
+
+    dialog.showMessage ("Save changes?", "The layout \"Stage\" has changes that are not saved.", "Save", "Cancel", "Discard");
+    auto& alternative = dialog.getAlternativeButton();
+    ASSERT_TRUE (alternative.isVisible());
+    EXPECT_EQ (alternative.getButtonText(), "Discard");
+
+    const auto card = dialog.getCardBounds();
+    for (auto* button : { &dialog.getAcceptButton(), &dialog.getCancelButton(), &alternative })
+    {
+        EXPECT_TRUE (card.contains (button->getBounds())) << button->getButtonText();
+        EXPECT_GT (button->getWidth(), 60) << button->getButtonText();
+    }
+    EXPECT_FALSE (alternative.getBounds().intersects (dialog.getCancelButton().getBounds()));
+    EXPECT_FALSE (dialog.getCancelButton().getBounds().intersects (dialog.getAcceptButton().getBounds()));
+
+    alternative.onClick();
+    EXPECT_EQ (alternatives, 1);
+    EXPECT_FALSE (dialog.isVisible());
+
+    // Escape is still the safe answer.
+    dialog.showMessage ("Save changes?", "Changes.", "Save", "Cancel", "Discard");
+    dialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (dismissed, 1);
+    EXPECT_EQ (alternatives, 1);
+    EXPECT_EQ (acknowledged, 0);
+
+    dialog.showMessage ("Replace layout?", "It exists.", "Replace", "Cancel");
+    EXPECT_FALSE (alternative.isVisible());
+    dialog.show ("Save Layout As", "Name this layout", "My Layout", "Save");
+    EXPECT_FALSE (alternative.isVisible());
+}

@@ -6,6 +6,8 @@
 #include "widgets/audio/SettingsStack.h"
 #include "widgets/audio/SpectralCommon.h"
 
+#include <unordered_map>
+
 namespace
 {
     namespace Keys
@@ -65,6 +67,10 @@ void SpectrogramWidget::resized()
     const auto w = juce::jmax (getWidth(), minImageSide);
     const auto h = juce::jmax (getHeight(), minImageSide);
     juce::Image resizedImage (juce::Image::RGB, w, h, true);
+
+    // Columns not written yet read as silence, in the colours of the theme.
+    updateColourTable();
+    resizedImage.clear (resizedImage.getBounds(), colourLut.front());
 
     if (imageReady && image.isValid())
     {
@@ -149,14 +155,49 @@ bool SpectrogramWidget::updateColourTable()
         && lutBackground == ThemePalette::background)
         return false;
 
+    const auto oldTable = colourLut;
+
+    // The accent map (also what any index out of range gives) starts at the background already;
+    // the others would start near black.
+    const bool fadeIn = getThemeMode() != 0 && colorMap >= colorMapMagma && colorMap < numColorMaps;
     colourLut.resize (256);
     for (int i = 0; i < 256; ++i)
-        colourLut[(size_t) i] = getColorMapColour (colorMap, std::pow ((float) i / 255.0f, 1.25f));
+    {
+        const auto t = std::pow ((float) i / 255.0f, 1.25f);
+        auto colour = getColorMapColour (colorMap, t);
+        if (fadeIn)
+            colour = ThemePalette::background.interpolatedWith (colour, juce::jmin (1.0f, t / lightThemeFadeIn));
+        colourLut[(size_t) i] = colour.withAlpha (1.0f);
+    }
 
     lutMap = colorMap;
     lutAccent = ThemePalette::accent;
     lutBackground = ThemePalette::background;
+
+    if (oldTable.size() == 256 && oldTable != colourLut)
+        recolourQuietPixels (oldTable);
+
     return true;
+}
+
+void SpectrogramWidget::recolourQuietPixels (const std::vector<juce::Colour>& oldTable)
+{
+    if (! image.isValid())
+        return;
+
+    // The entries below the fade-in level: silence, and the faint rows that the tilt lifts off it.
+    std::unordered_map<juce::uint32, juce::Colour> newColourOf;
+    for (int i = 0; i < 256 && std::pow ((float) i / 255.0f, 1.25f) < lightThemeFadeIn; ++i)
+        newColourOf.emplace (oldTable[(size_t) i].withAlpha (1.0f).getARGB(), colourLut[(size_t) i]);
+
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (const auto found = newColourOf.find (pixels.getPixelColour (x, y).getARGB()); found != newColourOf.end())
+                pixels.setPixelColour (x, y, found->second);
+
+    // The newest column was written in the old colours: it no longer compares with the next.
+    previousColumnPixels.clear();
 }
 
 void SpectrogramWidget::writeNewColumn()
@@ -184,7 +225,7 @@ void SpectrogramWidget::paint (juce::Graphics& g)
 {
     if (! imageReady || ! image.isValid())
     {
-        g.fillAll (juce::Colour (emptyColour));
+        g.fillAll (ThemePalette::background);
         return;
     }
 

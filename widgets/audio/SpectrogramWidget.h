@@ -20,7 +20,13 @@ public:
     static constexpr float maxTilt = 6.0f;
     static constexpr int defaultColorMap = 1; // Magma
     static constexpr int minImageSide = 4;
+    // What a spectrogram without a picture yet shows in the dark theme: its background. In the
+    // light theme it shows the light background.
     static constexpr juce::uint32 emptyColour = 0xFF0A0A0C;
+    // In the light theme the quiet end of a map fades in from the background over this much of
+    // the scale, so that silence is not a black block on a light canvas. Below it the picture
+    // takes new colours at once when the theme or the map changes.
+    static constexpr float lightThemeFadeIn = 0.3f;
 
     explicit SpectrogramWidget (VisualiserTap& tap);
 
@@ -56,8 +62,10 @@ public:
 private:
     // A setting the analysis or the picture depends on has changed.
     void settingsChanged();
-    // True when the table was rebuilt.
+    // True when the table was rebuilt. The quiet part of the picture (below the fade-in level)
+    // then takes the new table's colours; sound already drawn keeps its own until it scrolls off.
     bool updateColourTable();
+    void recolourQuietPixels (const std::vector<juce::Colour>& oldTable);
     void writeNewColumn();
 
     VisualiserTap& tap;

@@ -22,10 +22,7 @@ MetronomeBar::MetronomeBar (MetronomeSettings& s)
     : settings (s),
       tapClock ([] { return juce::Time::getMillisecondCounterHiRes(); })
 {
-    editor.setColour (juce::TextEditor::backgroundColourId, ThemePalette::fieldBackground);
-    editor.setColour (juce::TextEditor::outlineColourId, ThemePalette::accent);
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, ThemePalette::accent);
-    editor.setColour (juce::TextEditor::textColourId, ThemePalette::text);
+    applyEditorColours();
     editor.setJustification (juce::Justification::centred);
     editor.onReturnKey = [this] { commitEdit(); };
     editor.onFocusLost = [this] { commitEdit(); };
@@ -101,7 +98,18 @@ void MetronomeBar::resized()
 
 void MetronomeBar::lookAndFeelChanged()
 {
+    applyEditorColours();
     resized();
+}
+
+void MetronomeBar::applyEditorColours()
+{
+    editor.setColour (juce::TextEditor::backgroundColourId, ThemePalette::fieldBackground);
+    editor.setColour (juce::TextEditor::outlineColourId, ThemePalette::accent);
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, ThemePalette::accent);
+    editor.setColour (juce::TextEditor::textColourId, ThemePalette::text);
+    // Text already typed keeps the colour it was typed in.
+    editor.applyColourToAllText (ThemePalette::text, false);
 }
 
 void MetronomeBar::paintField (juce::Graphics& g, juce::Rectangle<int> r, bool pressed) const

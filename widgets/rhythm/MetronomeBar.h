@@ -86,6 +86,8 @@ private:
     MetronomeBarRules::Fonts currentFonts() const;
     void setSignature (int numerator, int denominator);
     void paintField (juce::Graphics&, juce::Rectangle<int> r, bool pressed) const;
+    // The inline editor's colours come from the palette in force, so they follow every theme change.
+    void applyEditorColours();
     void paintStartStop (juce::Graphics&, bool running);
 
     MetronomeSettings& settings;

@@ -1,5 +1,6 @@
 #include "widgets/theory/ChordNameWidget.h"
 
+#include "canvas/WidgetInspector.h"
 #include "layouts/LayoutChoice.h"
 
 #include "theory/DegreeLabels.h"
@@ -37,7 +38,8 @@ namespace
 
         void resized() override
         {
-            const auto lw = juce::jmin (getWidth(), 60);
+            // The combo starts where the inspector's own combos above it start.
+            const auto lw = juce::jmin (getWidth(), WidgetInspector::labelColumnWidth);
             label.setBounds (0, 0, lw, getHeight());
             combo.setBounds (lw, (getHeight() - 26) / 2, getWidth() - lw, 26);
         }

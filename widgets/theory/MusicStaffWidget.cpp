@@ -4,6 +4,7 @@
 #include "layouts/LayoutFiles.h"
 #include "theory/KeyTable.h"
 #include "ui/FontRegistry.h"
+#include "ui/MenuLook.h"
 #include "ui/ThemePalette.h"
 #include "widgets/theory/StaffLayout.h"
 
@@ -249,7 +250,7 @@ juce::PopupMenu MusicStaffWidget::buildKeyMenu() const
 
 void MusicStaffWidget::showKeyMenu()
 {
-    buildKeyMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (keyLabelBounds)),
+    withLookAndFeelOf (buildKeyMenu(), *this).showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (keyLabelBounds)),
                                   makeKeyMenuCallback (*this));
 }
 

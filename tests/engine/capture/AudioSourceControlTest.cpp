@@ -2,41 +2,13 @@
 
 #include "engine/HarmoluxLog.h"
 #include "tests/support/FakeAudioDevices.h"
+#include "tests/support/FakeDesktopCapture.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 using namespace ProcessorTestSupport;
 
 namespace
 {
-    // Stands in for the platform's loopback capture.
-    struct FakeDesktopCapture : DesktopAudioCapture
-    {
-        bool start (AudioCallback audio, FormatCallback, ErrorCallback error) override
-        {
-            ++starts;
-            if (refuse)
-                return false;
-
-            onAudio = std::move (audio);
-            onError = std::move (error);
-            running = true;
-            return true;
-        }
-
-        void stop() override
-        {
-            ++stops;
-            running = false;
-        }
-
-        bool isRunning() const override { return running; }
-
-        bool refuse = false, running = false;
-        int starts = 0, stops = 0;
-        AudioCallback onAudio;
-        ErrorCallback onError;
-    };
-
     struct FakeVideoRecorder : VideoRecorder
     {
         bool start (void*, const VideoRecorderSettings&, AudioPullCallback, ErrorCallback, FinishedCallback) override { return true; }

@@ -215,7 +215,7 @@ TEST_F (SpectrogramWidgetTest, TheNewestColumnIsDrawnAtTheRightEdgeAndTheTableFo
     const auto rowOf1k = loudestRow (widget.getColumn());
     auto image = uitest::render (widget);
     EXPECT_NE (image.getPixelAt (39, rowOf1k), widget.getLutColour (0));
-    EXPECT_EQ (image.getPixelAt (38, rowOf1k), juce::Colours::black); // not yet written
+    EXPECT_EQ (image.getPixelAt (38, rowOf1k), widget.getLutColour (0)); // not yet written: silence
 
     TestSignals::fillRing (tap, rate, TestSignals::silence());
     applyTheme (0, juce::Colour (0xFF2080FFu));
@@ -373,4 +373,75 @@ TEST_F (SpectrogramWidgetTest, PaintsASineAndSilenceInBothThemesWithinItsBounds)
             }
         }
     }
+}
+
+// On a light canvas silence is the light background, not a black block; the loud end of each
+// map stays the map's. A theme change turns the silent part of the picture into the new floor.
+TEST_F (SpectrogramWidgetTest, TheLightThemeShowsSilenceAsItsBackgroundAndAThemeChangeRecoloursIt)
+{
+    applyTheme (1, juce::Colour (WidgetTest::testAccent));
+    const auto lightBackground = ThemePalette::background;
+
+    {
+        SpectrogramWidget empty (tap);
+        juce::Image image (juce::Image::ARGB, 8, 8, true);
+        juce::Graphics g (image);
+        empty.paint (g);
+        EXPECT_EQ (image.getPixelAt (4, 4), lightBackground);
+    }
+
+    for (const int map : { colorMapMagma, colorMapViridis, colorMapIce, colorMapMono, colorMapAccent })
+    {
+        SCOPED_TRACE (map);
+        SpectrogramWidget spectrogram (tap);
+        spectrogram.setColorMap (map);
+        spectrogram.setSize (40, 60);
+        EXPECT_EQ (spectrogram.getLutColour (0), lightBackground);
+        EXPECT_EQ (spectrogram.getLutColour (255), getColorMapColour (map, 1.0f).withAlpha (1.0f));
+        EXPECT_FALSE (uitest::near (spectrogram.getLutColour (128), lightBackground, 30));
+        // The picture before any audio is silence too.
+        EXPECT_EQ (uitest::render (spectrogram).getPixelAt (20, 30), lightBackground);
+    }
+
+    widget.setSize (40, 100);
+    makePlain (widget);
+    TestSignals::fillRing (tap, rate, TestSignals::silence());
+    for (int i = 0; i < 5; ++i)
+        widget.refresh();
+    TestSignals::fillRing (tap, rate, TestSignals::sine (1000.0, rate, 1.0f, 1.0f));
+    widget.refresh();
+    const auto rowOf1k = loudestRow (widget.getColumn());
+    auto image = uitest::render (widget);
+    EXPECT_EQ (image.getPixelAt (38, 5), lightBackground);      // a silent column
+    EXPECT_EQ (image.getPixelAt (5, rowOf1k), lightBackground); // never written
+    const auto loud = image.getPixelAt (39, rowOf1k);
+    // A full-scale sine reads the top of the map.
+    EXPECT_TRUE (uitest::near (loud, getColorMapColour (colorMapMagma, 1.0f), 8)) << loud.toDisplayString (false);
+
+    TestSignals::fillRing (tap, rate, TestSignals::silence());
+    applyTheme (0, juce::Colour (WidgetTest::testAccent));
+    widget.refresh();
+    image = uitest::render (widget);
+    EXPECT_EQ (widget.getLutColour (0), getColorMapColour (colorMapMagma, 0.0f));
+    EXPECT_EQ (image.getPixelAt (39, 5), widget.getLutColour (0));
+    EXPECT_EQ (image.getPixelAt (5, rowOf1k), widget.getLutColour (0));
+    EXPECT_EQ (image.getPixelAt (37, 5), widget.getLutColour (0));
+    EXPECT_EQ (image.getPixelAt (38, rowOf1k), loud) << "sound already drawn keeps its colours";
+
+    // With the default tilt the top rows of silence sit a little above the floor: they change
+    // with the theme too, and match the silence drawn after the change.
+    SpectrogramWidget tilted (tap);
+    tilted.setSize (40, 100);
+    for (int i = 0; i < 10; ++i)
+    {
+        TestSignals::fillRing (tap, rate, TestSignals::silence());
+        tilted.refresh();
+    }
+    applyTheme (1, juce::Colour (WidgetTest::testAccent));
+    TestSignals::fillRing (tap, rate, TestSignals::silence());
+    tilted.refresh();
+    const auto picture = uitest::render (tilted);
+    EXPECT_NE (picture.getPixelAt (35, 0), tilted.getLutColour (0)) << "the top row is above the floor";
+    EXPECT_EQ (picture.getPixelAt (35, 0), picture.getPixelAt (39, 0));
+    EXPECT_EQ (picture.getPixelAt (35, 99), lightBackground);
 }
