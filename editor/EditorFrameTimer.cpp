@@ -3,7 +3,9 @@
 // While nothing moves it slows to a housekeeping tick (FramePacer); its counters stay in frames.
 #include "editor/PluginEditor.h"
 
+#include "editor/MidiInputChoices.h"
 #include "editor/PermissionDialog.h"
+#include "editor/SourceControls.h"
 #include "editor/StandaloneHooks.h"
 #include "engine/FileWriteProblems.h"
 #include "engine/PluginProcessor.h"
@@ -64,6 +66,50 @@ void AudioPluginAudioProcessorEditor::clearStandaloneDeviceInputs()
     setup.inputChannels.clear();
     setup.useDefaultInputChannels = false;
     deviceManager->setAudioDeviceSetup (setup, true);
+}
+
+void AudioPluginAudioProcessorEditor::enableNewMidiInputs()
+{
+    auto* deviceManager = SourceControls::findDeviceManager();
+    if (deviceManager == nullptr)
+        return;
+
+    auto& choices = MidiInputChoices::getDefault();
+    const auto devices = choices.getAvailableDevices();
+    bool changed = false;
+
+    for (int i = knownMidiInputs.size(); --i >= 0;)
+    {
+        const auto id = knownMidiInputs[i];
+        const auto stillThere = std::any_of (devices.begin(), devices.end(),
+                                             [&id] (const juce::MidiDeviceInfo& d) { return d.identifier == id; });
+        if (! stillThere)
+        {
+            knownMidiInputs.remove (i);
+            changed = true;
+        }
+    }
+
+    for (const auto& device : devices)
+    {
+        if (knownMidiInputs.contains (device.identifier))
+            continue;
+
+        knownMidiInputs.add (device.identifier);
+
+        // One the user turned off stays off, whether it was unplugged since or the program restarted.
+        if (processor.midiInputsTurnedOff.contains (device.identifier))
+            continue;
+
+        // A device that comes back is re-opened even when the manager still lists it as enabled.
+        if (choices.isEnabled (*deviceManager, device.identifier))
+            choices.setEnabled (*deviceManager, device.identifier, false);
+        choices.setEnabled (*deviceManager, device.identifier, true);
+        changed = true;
+    }
+
+    if (changed)
+        refreshMidiInputState();
 }
 
 void AudioPluginAudioProcessorEditor::timerCallback()
@@ -141,34 +187,8 @@ void AudioPluginAudioProcessorEditor::timerCallback()
     if (standalone)
         midiScanTicks += frames;
 
-    if (standalone && passedMultiple (scanTicksBefore, midiScanTicks, midiScanInterval) && getStandaloneDeviceManager != nullptr)
-    {
-        if (auto* deviceManager = getStandaloneDeviceManager())
-        {
-            const auto devices = juce::MidiInput::getAvailableDevices();
-
-            for (int i = knownMidiInputs.size(); --i >= 0;)
-            {
-                const auto id = knownMidiInputs[i];
-                const auto stillThere = std::any_of (devices.begin(), devices.end(),
-                                                     [&id] (const juce::MidiDeviceInfo& d) { return d.identifier == id; });
-                if (! stillThere)
-                    knownMidiInputs.remove (i);
-            }
-
-            for (const auto& device : devices)
-            {
-                if (knownMidiInputs.contains (device.identifier))
-                    continue;
-
-                // A device that comes back is re-opened even when the manager still lists it as enabled.
-                if (deviceManager->isMidiInputDeviceEnabled (device.identifier))
-                    deviceManager->setMidiInputDeviceEnabled (device.identifier, false);
-                deviceManager->setMidiInputDeviceEnabled (device.identifier, true);
-                knownMidiInputs.add (device.identifier);
-            }
-        }
-    }
+    if (standalone && passedMultiple (scanTicksBefore, midiScanTicks, midiScanInterval))
+        enableNewMidiInputs();
 
     // A capture source that could not start: told once, when it is fetched.
     if (const int failure = processor.fetchAudioSourceStatus(); failure != AudioSourceStatus::none)

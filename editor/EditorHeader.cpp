@@ -205,7 +205,7 @@ void AudioPluginAudioProcessorEditor::applyHeaderLooks (const EditorLayout::Head
     pluginButton.setDotColour (looks.pluginHasDot ? EditorLayout::sourceDotColour : 0);
     pluginButton.setShowsDropdownArrow();
     midiInButton.setIconOnly (looks.midiIconOnly);
-    midiInButton.setDotColour (EditorLayout::sourceDotColour);
+    midiInButton.setDotColour (getMidiInDotColour());
     audioButton.setIconOnly (looks.audioIconOnly);
     audioButton.setDotColour (EditorLayout::sourceDotColour);
 }

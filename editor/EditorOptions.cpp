@@ -142,7 +142,19 @@ void AudioPluginAudioProcessorEditor::closeOptionsWindow()
 void AudioPluginAudioProcessorEditor::checkForUpdatesNow()
 {
     if (processor.autoUpdater.isInitialised())
+    {
         processor.autoUpdater.checkNow();
+        return;
+    }
+
+    // A build without a feed runs no check, so no answer would ever come back: the button is
+    // usable again at once and the user is told why nothing happens.
+    optionsPanel.resetUpdateButton();
+
+    UpdateNotice notice;
+    notice.kind = UpdateNotice::Kind::checksOff;
+    if (presentUpdateNotice != nullptr)
+        presentUpdateNotice (notice);
 }
 
 void AudioPluginAudioProcessorEditor::handleUpdateFound()

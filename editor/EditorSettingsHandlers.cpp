@@ -41,6 +41,7 @@ void AudioPluginAudioProcessorEditor::installSettingsHandlers()
     o.onSourceGainChanged = [this] (int source, float gain) { handleSourceGainChanged (source, gain); };
     o.onInputDeviceChanged = [this] (const juce::String& name) { handleInputDeviceChanged (name); };
     o.onInputMonoChanged = [this] (bool mono) { handleInputMonoChanged (mono); };
+    o.onMidiInputEnabledChanged = [this] (const juce::String& id, bool on) { handleMidiInputEnabledChanged (id, on); };
     o.onCopyRecordingToClipboardChanged = [this] (bool on) { handleCopyToClipboardChanged (on); };
     o.onRecClipSecondsChanged = [this] (int seconds) { handleRecClipSecondsChanged (seconds); };
     o.onRecBitDepthChanged = [this] (int bits) { handleRecBitDepthChanged (bits); };
@@ -94,6 +95,7 @@ void AudioPluginAudioProcessorEditor::clearSettingsHandlers()
     o.onSourceGainChanged = nullptr;
     o.onInputDeviceChanged = nullptr;
     o.onInputMonoChanged = nullptr;
+    o.onMidiInputEnabledChanged = nullptr;
     o.onCopyRecordingToClipboardChanged = nullptr;
     o.onRecClipSecondsChanged = nullptr;
     o.onRecBitDepthChanged = nullptr;
@@ -228,8 +230,17 @@ void AudioPluginAudioProcessorEditor::handleGlobalFontChanged (const juce::Strin
     processor.savePrefs (ProcessorState::PrefsKey::globalFont);
 }
 
+void AudioPluginAudioProcessorEditor::handleMidiInputEnabledChanged (const juce::String& identifier, bool enabled)
+{
+    // The frame timer leaves an input the user turned off alone, now and after a restart.
+    ProcessorState::noteMidiInputTurnedOff (processor.midiInputsTurnedOff, identifier, ! enabled);
+    refreshMidiInputState();
+}
+
 void AudioPluginAudioProcessorEditor::handleVizColorMapChanged (int index)
 {
+    // Anything below the first map is "Per widget", which the canvas and the layout keep as -1.
+    index = juce::jmax (-1, index);
     processor.vizColorMap = index;
     if (canvas != nullptr)
         canvas->setColorMap (index);

@@ -5,8 +5,11 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/MidiInputChoices.h"
+#include "editor/PluginScanSummary.h"
 #include "editor/SourceControls.h"
 #include "engine/hosting/InstrumentChoices.h"
+
+#include <utility>
 
 namespace
 {
@@ -59,7 +62,7 @@ void AudioPluginAudioProcessorEditor::installSourceHandlers()
             }
         });
     auto& host = processor.externalInstrument;
-    host.onScanFinished = [this] { refreshPluginList(); };
+    host.onScanFinished = [this] { handleScanFinished(); };
     host.onPluginLoaded = [this] { handlePluginLoaded(); };
     host.onPluginWillUnload = [this] { closeHostedPluginWindow(); };
     host.onPluginLoadFailed = [this] { handlePluginLoadFailed(); };
@@ -100,7 +103,31 @@ void AudioPluginAudioProcessorEditor::setPluginMode (int mode)
 
 void AudioPluginAudioProcessorEditor::startQuickScan()
 {
-    processor.externalInstrument.startPluginScan (fastScan);
+    startUserScan (fastScan);
+}
+
+void AudioPluginAudioProcessorEditor::startUserScan (int mode)
+{
+    // Set first: a scan with nothing new to describe finishes inside the call.
+    userScanPending = true;
+    processor.externalInstrument.startPluginScan (mode);
+}
+
+void AudioPluginAudioProcessorEditor::handleScanFinished()
+{
+    refreshPluginList();
+
+    // A scan the user asked for answers with what it found and what it left out; the scan an
+    // editor starts by itself on first use stays quiet.
+    if (! std::exchange (userScanPending, false))
+        return;
+
+    auto& host = processor.externalInstrument;
+    const auto leftOut = PluginScanSummary::findLeftOut (host.getKnownPluginList().getTypes(),
+                                                         host.getKnownPluginList().getBlacklistedFiles(),
+                                                         host.getNotRespondingFiles());
+    recordOverlay.showToast (PluginScanSummary::describe (pluginTypes.size(), leftOut),
+                             leftOut.empty() ? Toast::Kind::done : Toast::Kind::problem);
 }
 
 //==============================================================================
@@ -128,13 +155,24 @@ void AudioPluginAudioProcessorEditor::refreshSourceButtons()
         processor.soundSource.store (SoundSource::internalInstrument);
 
     refreshPluginList();
+    refreshMidiInputState();
 
     auto* manager = findDeviceManager();
+    const auto output = manager != nullptr ? manager->getAudioDeviceSetup().outputDeviceName : juce::String();
+    setTextIfChanged (audioButton, output.isNotEmpty() ? output : juce::String ("Audio"));
+
+    refreshInstrumentButton();
+    resized();
+}
+
+void AudioPluginAudioProcessorEditor::refreshMidiInputState()
+{
+    auto* manager = findDeviceManager();
     juce::String midiText ("MIDI in");
+    juce::StringArray enabled;
     if (manager != nullptr)
     {
         auto& choices = MidiInputChoices::getDefault();
-        juce::StringArray enabled;
         for (const auto& device : choices.getAvailableDevices())
             if (choices.isEnabled (*manager, device.identifier))
                 enabled.add (device.name);
@@ -146,11 +184,15 @@ void AudioPluginAudioProcessorEditor::refreshSourceButtons()
     }
     setTextIfChanged (midiInButton, midiText);
 
-    const auto output = manager != nullptr ? manager->getAudioDeviceSetup().outputDeviceName : juce::String();
-    setTextIfChanged (audioButton, output.isNotEmpty() ? output : juce::String ("Audio"));
+    // In a host the notes come from its MIDI track, which is always there.
+    midiInputOpen = manager == nullptr || ! enabled.isEmpty();
+    midiInButton.setDotColour (getMidiInDotColour());
+    statusBar.setMidiInputOpen (midiInputOpen);
+}
 
-    refreshInstrumentButton();
-    resized();
+juce::Colour AudioPluginAudioProcessorEditor::getMidiInDotColour() const
+{
+    return midiInputOpen ? juce::Colour (EditorLayout::sourceDotColour) : ThemePalette::textFaint;
 }
 
 void AudioPluginAudioProcessorEditor::refreshPluginList()
@@ -170,21 +212,27 @@ void AudioPluginAudioProcessorEditor::refreshInstrumentButton()
     }
     else
     {
-        const auto current = processor.internalInstrument.get();
-        for (const auto& entry : AudioPluginAudioProcessor::listInternalInstruments())
-        {
-            if (entry.id == current)
-            {
-                text = entry.name;
-                break;
-            }
-        }
+        // What plays, as the instrument menu ticks it: a stored choice whose files are missing
+        // or failed to load leaves the built-in synthesizer playing, and the button says so.
+        const auto sounding = getSoundingInstrumentId();
+        if (sounding != SampledInstrument::builtInSynthId)
+            text = SampledInstrument::getDisplayName (sounding);
 
         if (processor.sampledInstrument.isLoading())
             text += juce::String::fromUTF8 (" \xe2\x80\xa6");
     }
 
     setTextIfChanged (instrumentButton, text);
+}
+
+juce::String AudioPluginAudioProcessorEditor::getSoundingInstrumentId() const
+{
+    const auto& sampled = processor.sampledInstrument;
+    if (sampled.isReady() || sampled.isLoading())
+        if (const auto id = sampled.getCurrentId(); id.isNotEmpty())
+            return id;
+
+    return SampledInstrument::builtInSynthId;
 }
 
 void AudioPluginAudioProcessorEditor::handlePluginLoaded()

@@ -18,6 +18,7 @@ namespace
             scanThorough = 4,
             midiOut = 5,
             notResponding = 6,   // disabled: never a result
+            notInstalled = 7,    // disabled: never a result
             internalSynth = 10,
             externalPlugin = 11,
             moreFullScreen = 1,
@@ -114,10 +115,22 @@ juce::PopupMenu AudioPluginAudioProcessorEditor::createInstrumentMenu (const std
     }
 
     const bool toMidiOut = processor.soundSource.load() == SoundSource::hardwareMidiOut;
-    const auto current = processor.internalInstrument.get();
+    const auto current = getSoundingInstrumentId();
 
     for (size_t i = 0; i < instruments.size(); ++i)
         menu.addItem (MenuId::firstEntry + (int) i, instruments[i].name, true, ! toMidiOut && instruments[i].id == current);
+
+    // The instruments whose files are not there, and where the program looks for them.
+    if (const auto missing = SampledInstrument::listMissingInstruments(); ! missing.empty())
+    {
+        menu.addSeparator();
+        for (const auto& entry : missing)
+            menu.addItem (MenuId::notInstalled, entry.name + " (not installed)", false);
+
+        const auto folders = SampledInstrument::instrumentFolders();
+        if (! folders.isEmpty())
+            menu.addItem (MenuId::notInstalled, "Instrument files go in " + folders.getLast().getFullPathName(), false);
+    }
 
     // A hardware output chosen on the Devices page (or stored with the state) is one more place
     // for the notes to go.
@@ -292,8 +305,8 @@ void AudioPluginAudioProcessorEditor::handlePluginMenuResult (int id, const juce
         case MenuId::internalSynth:
         case MenuId::externalPlugin:   setPluginMode (id - MenuId::internalSynth); return;
         case MenuId::openEditor:       openHostedPluginWindow(); return;
-        case MenuId::scanFast:         processor.externalInstrument.startPluginScan (fastScan); return;
-        case MenuId::scanThorough:     processor.externalInstrument.startPluginScan (thoroughScan); return;
+        case MenuId::scanFast:         startUserScan (fastScan); return;
+        case MenuId::scanThorough:     startUserScan (thoroughScan); return;
         default: break;
     }
 
@@ -346,7 +359,9 @@ void AudioPluginAudioProcessorEditor::handleMidiInputMenuResult (int id, const j
 
     auto& choices = MidiInputChoices::getDefault();
     const auto& identifier = devices.getReference (index).identifier;
-    choices.setEnabled (*manager, identifier, ! choices.isEnabled (*manager, identifier));
+    const auto enable = ! choices.isEnabled (*manager, identifier);
+    choices.setEnabled (*manager, identifier, enable);
+    ProcessorState::noteMidiInputTurnedOff (processor.midiInputsTurnedOff, identifier, ! enable);
     refreshSourceButtons();
 }
 
@@ -403,8 +418,8 @@ void AudioPluginAudioProcessorEditor::handleMoreMenuResult (int id, const juce::
         case MenuId::moreInternalSynth:
         case MenuId::moreExternalPlugin: setPluginMode (id - MenuId::moreInternalSynth); return;
         case MenuId::moreOpenEditor:     openHostedPluginWindow(); return;
-        case MenuId::moreScanFast:       processor.externalInstrument.startPluginScan (fastScan); return;
-        case MenuId::moreScanThorough:   processor.externalInstrument.startPluginScan (thoroughScan); return;
+        case MenuId::moreScanFast:       startUserScan (fastScan); return;
+        case MenuId::moreScanThorough:   startUserScan (thoroughScan); return;
         default: return;
     }
 }

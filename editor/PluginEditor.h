@@ -154,11 +154,24 @@ public:
     void setSourceMode (int mode);
     void setPluginMode (int mode);
     void startQuickScan();
+    // A scan the user asked for (Scan button, menus): its end is told in a toast.
+    void startUserScan (int mode);
+    void handleScanFinished();
     void openHostedPluginWindow();
     void closeHostedPluginWindow();
     void refreshSourceButtons();
+    // The MIDI-in button's text and dot and the status bar's MIDI dot, from the inputs enabled now.
+    void refreshMidiInputState();
+    // Green while a MIDI input is open (always in a host), else the faint colour of an empty slot.
+    juce::Colour getMidiInDotColour() const;
+    // In the standalone: enables the MIDI inputs seen for the first time, except those the user
+    // turned off (the frame timer calls it every 60 frames).
+    void enableNewMidiInputs();
     void refreshPluginList();
     void refreshInstrumentButton();
+    // The internal instrument that really plays: the sampled one loaded or loading, else the
+    // built-in synthesizer's id; the instrument button and menu both show it.
+    juce::String getSoundingInstrumentId() const;
     void handlePluginLoaded();
     void handlePluginLoadFailed();
     void handleScanProgress (int done, int total);
@@ -410,6 +423,8 @@ private:
     // The source menus' state (EditorSourceMenus.cpp).
     void installSourceHandlers();
     juce::Array<juce::PluginDescription> pluginTypes;
+    bool userScanPending = false;
+    bool midiInputOpen = true;
     int scanDone = 0, scanTotal = 0;
     int lastPluginTypeCount = -1;
     bool compactSources = false;
@@ -449,6 +464,7 @@ private:
     void handleGlowAmountChanged (float amount);
     void handleGlobalFontChanged (const juce::String& family);
     void handleVizColorMapChanged (int index);
+    void handleMidiInputEnabledChanged (const juce::String& identifier, bool enabled);
     void handleHardwareMidiOutChanged (const juce::String& identifier);
     void handleSustainEnabledChanged (bool on);
     void handleStatusBarVisibleChanged (bool shown);

@@ -284,6 +284,16 @@ void StatusBar::setMidiActivity (bool active)
         repaint (midiArea.expanded (4));
 }
 
+void StatusBar::setMidiInputOpen (bool open)
+{
+    if (open == midiInputOpen)
+        return;
+
+    midiInputOpen = open;
+    if (itemVisible[StatusBarItem::midiIn] && ! midiArea.isEmpty())
+        repaint (midiArea.expanded (4));
+}
+
 void StatusBar::setClipSeconds (int seconds)
 {
     if (seconds == clipSeconds)
@@ -520,17 +530,26 @@ void StatusBar::paint (juce::Graphics& g)
         const auto cy = (float) (midiArea.getY() + midiArea.getHeight() / 2) - 3.5f;
         const auto x = (float) midiArea.getX();
         const juce::Colour green (midiDotColour);
-        if (midiActive)
+        if (! midiInputOpen)
         {
-            g.setColour (green.withAlpha ((juce::uint8) 0x40));
-            g.fillEllipse (x - 3.0f, cy - 3.0f, 13.0f, 13.0f);
-            g.setColour (green);
+            // Nothing to listen to: no green, whatever else plays notes.
+            g.setColour (textFaint);
+            g.drawEllipse (x + 0.6f, cy + 0.6f, 5.8f, 5.8f, 1.2f);
         }
         else
         {
-            g.setColour (green.withAlpha ((juce::uint8) 0x66));
+            if (midiActive)
+            {
+                g.setColour (green.withAlpha ((juce::uint8) 0x40));
+                g.fillEllipse (x - 3.0f, cy - 3.0f, 13.0f, 13.0f);
+                g.setColour (green);
+            }
+            else
+            {
+                g.setColour (green.withAlpha ((juce::uint8) 0x66));
+            }
+            g.fillEllipse (x, cy, 7.0f, 7.0f);
         }
-        g.fillEllipse (x, cy, 7.0f, 7.0f);
 
         g.setColour (textSecondary);
         g.setFont (labelFont());

@@ -85,6 +85,9 @@ public:
     void setElapsedSeconds (int seconds);
     void setSustainState (bool on);
     void setMidiActivity (bool active);
+    // Whether a MIDI input is open at all (in a host: always). Without one the dot is an empty
+    // ring, so that green always means notes can arrive.
+    void setMidiInputOpen (bool open);
     void setClipSeconds (int seconds);
     void setKeyIndex (int index);
     void setItemVisible (int item, bool visible);
@@ -123,6 +126,7 @@ public:
     int getKeyIndex() const noexcept { return keyIndex; }
     int getRecordFormat() const noexcept { return recordFormat; }
     bool isMidiActive() const noexcept { return midiActive; }
+    bool isMidiInputOpen() const noexcept { return midiInputOpen; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -146,6 +150,7 @@ private:
     int videoFormat = 0;
     bool sustainOn = false;
     bool midiActive = false;
+    bool midiInputOpen = true;
     int clipSeconds = 15;
     int keyIndex = 0;
     std::array<bool, StatusBarItem::count> itemVisible { true, true, true, true, true, true };

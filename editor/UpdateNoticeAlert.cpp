@@ -25,6 +25,12 @@ UpdateNoticeText describeUpdateNotice (const UpdateNotice& notice, bool releaseP
             text.message = "Harmolux could not check for updates. " + notice.failure;
             text.closeButton = "Close";
             break;
+
+        case UpdateNotice::Kind::checksOff:
+            text.title = "No update checks";
+            text.message = "This build of Harmolux does not check for updates.";
+            text.closeButton = "OK";
+            break;
     }
 
     if (releasePageKnown)

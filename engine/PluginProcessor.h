@@ -198,6 +198,11 @@ public:
     GuardedString inputDevice;
     bool inputMono = true;
 
+    // Identifiers of the MIDI inputs the user turned off in the standalone, which its editor
+    // leaves off when it finds them again, also after a restart (message thread only; at most
+    // ProcessorState::maxMidiInputsTurnedOff, the oldest dropped first).
+    juce::StringArray midiInputsTurnedOff;
+
     StereoHistoryRing videoRing;
     std::atomic<bool> videoRecording { false };
     std::int64_t videoRingCursor = 0;

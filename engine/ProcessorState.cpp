@@ -25,6 +25,61 @@ int normaliseVideoFps (int fps) noexcept
     return fps == 30 ? 30 : 60;
 }
 
+namespace
+{
+    bool isUsableMidiInputId (const juce::String& identifier)
+    {
+        return identifier.isNotEmpty() && identifier.length() <= maxMidiInputIdLength;
+    }
+}
+
+void noteMidiInputTurnedOff (juce::StringArray& turnedOff, const juce::String& identifier, bool off)
+{
+    if (! isUsableMidiInputId (identifier))
+        return;
+
+    turnedOff.removeString (identifier);
+    if (! off)
+        return;
+
+    turnedOff.add (identifier);
+    while (turnedOff.size() > maxMidiInputsTurnedOff)
+        turnedOff.remove (0);
+}
+
+std::unique_ptr<juce::XmlElement> midiInputsOffToXml (const juce::StringArray& turnedOff)
+{
+    if (turnedOff.isEmpty())
+        return nullptr;
+
+    auto element = std::make_unique<juce::XmlElement> (midiInputsOffTag);
+    for (const auto& identifier : turnedOff)
+        element->createNewChildElement (midiInputOffTag)->setAttribute ("identifier", identifier);
+    return element;
+}
+
+juce::StringArray midiInputsOffFromXml (const juce::XmlElement* element)
+{
+    juce::StringArray turnedOff;
+    if (element == nullptr)
+        return turnedOff;
+
+    int ignored = 0;
+    for (auto* device : element->getChildWithTagNameIterator (midiInputOffTag))
+    {
+        const auto identifier = device->getStringAttribute ("identifier");
+        if (isUsableMidiInputId (identifier) && ! turnedOff.contains (identifier))
+            noteMidiInputTurnedOff (turnedOff, identifier, true);
+        else
+            ++ignored;
+    }
+
+    if (ignored > 0)
+        juce::Logger::writeToLog ("Processor state: " + juce::String (ignored)
+                                  + " turned-off MIDI inputs were ignored (no usable identifier, or listed twice).");
+    return turnedOff;
+}
+
 juce::File getPrefsFile()
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
@@ -210,6 +265,9 @@ std::unique_ptr<juce::XmlElement> AudioPluginAudioProcessor::createStateXml (boo
     xml.setAttribute ("metroInCapture", boolText (metronome.inCapture.load()));
     xml.setAttribute ("metroHostSync", boolText (metronome.hostSync.load()));
 
+    if (auto off = ProcessorState::midiInputsOffToXml (midiInputsTurnedOff))
+        xml.addChildElement (off.release());
+
     // The hosted plug-in travels with the host's project; the standalone never hosts one across
     // sessions.
     if (withHostedInstrument && ! isStandalone())
@@ -344,6 +402,8 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
     metronome.audible.store (in.getBool ("metroAudible", true));
     metronome.inCapture.store (in.getBool ("metroInCapture", false));
     metronome.hostSync.store (in.getBool ("metroHostSync", true));
+
+    midiInputsTurnedOff = ProcessorState::midiInputsOffFromXml (xml->getChildByName (ProcessorState::midiInputsOffTag));
 
     if (auto* child = xml->getChildByName (ExternalInstrument::stateTag))
         pendingExternalInstrument = std::make_unique<juce::XmlElement> (*child);

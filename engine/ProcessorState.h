@@ -32,6 +32,21 @@ namespace ProcessorState
         constexpr int maxRecordFormat = 2;
     }
 
+    // The MIDI inputs the user turned off: a child of the state, one element per device.
+    constexpr const char* midiInputsOffTag = "MidiInputsOff";
+    constexpr const char* midiInputOffTag = "Device";
+    constexpr int maxMidiInputsTurnedOff = 64;
+    constexpr int maxMidiInputIdLength = 1024;
+
+    // Adds an identifier as the newest turned-off input (or removes it), keeping at most
+    // maxMidiInputsTurnedOff; empty or overlong identifiers are ignored.
+    void noteMidiInputTurnedOff (juce::StringArray& turnedOff, const juce::String& identifier, bool off);
+
+    // The state's child element, or null when no input is turned off; and its reading, which
+    // keeps only usable identifiers, each once.
+    std::unique_ptr<juce::XmlElement> midiInputsOffToXml (const juce::StringArray& turnedOff);
+    juce::StringArray midiInputsOffFromXml (const juce::XmlElement* element);
+
     // The WAV bit depths the recorder writes; any other stored value snaps to the nearest.
     int snapBitDepth (int bits) noexcept;
 

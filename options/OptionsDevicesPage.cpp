@@ -396,10 +396,15 @@ void OptionsPanel::listBoxItemClicked (int row, const juce::MouseEvent&)
     if (deviceManager == nullptr || row < 0 || row >= midiInputIds.size())
         return;
 
-    const auto& id = midiInputIds[row];
-    deviceManager->setMidiInputDeviceEnabled (id, ! deviceManager->isMidiInputDeviceEnabled (id));
+    const auto id = midiInputIds[row];
+    const auto enable = ! deviceManager->isMidiInputDeviceEnabled (id);
+    deviceManager->setMidiInputDeviceEnabled (id, enable);
     midiInputList.updateContent();
     midiInputList.repaint();
+
+    // What the user wanted, even when the device would not open: a turned-off input stays off.
+    if (onMidiInputEnabledChanged)
+        onMidiInputEnabledChanged (id, enable);
 }
 
 //==============================================================================

@@ -97,12 +97,15 @@ void OptionsPanel::buildBottomRow()
     revealLogButton.onClick = [this] { revealLog(); };
     addAndMakeVisible (revealLogButton);
 
-    // Every control has already reported its change, so both buttons only close.
+    // Every control has already reported its change, so both buttons only close. A "Cancel"
+    // that keeps what was changed would promise what it does not do: it stays out of sight, and
+    // "Done" says that the changes are already in force.
     cancelButton.setStyle (buttonStyleSecondary);
     cancelButton.onClick = [this] { if (onClose) onClose(); };
-    addAndMakeVisible (cancelButton);
+    addChildComponent (cancelButton);
 
     doneButton.setStyle (buttonStylePrimary);
+    doneButton.setTooltip ("Changes take effect as you make them; Done closes the window.");
     doneButton.onClick = [this] { if (onClose) onClose(); };
     addAndMakeVisible (doneButton);
 }

@@ -49,13 +49,16 @@ public:
     std::function<void (const std::vector<juce::uint32>&)> onSavedAccentsChanged;
     std::function<void (bool)> onGlowEnabledChanged;
     std::function<void (float)> onGlowAmountChanged;
-    std::function<void (int mapIndex)> onVizColorMapChanged;
+    std::function<void (int mapIndex)> onVizColorMapChanged;   // 0..4, or -1 for "Per widget"
     std::function<void (const juce::String& family)> onGlobalFontChanged;
     std::function<void (const juce::String& identifier)> onHardwareMidiOutChanged;
     std::function<void (int sourceId, bool enabled)> onSourceEnabledChanged;
     std::function<void (int sourceId, float gain)> onSourceGainChanged;
     std::function<void (const juce::String& deviceName)> onInputDeviceChanged;
     std::function<void (bool)> onInputMonoChanged;
+    // A click on the MIDI-input list, after the device manager was told: which input, and
+    // whether the user turned it on or off.
+    std::function<void (const juce::String& identifier, bool enabled)> onMidiInputEnabledChanged;
     std::function<void (bool)> onSustainEnabledChanged;
     std::function<void (bool)> onStatusBarVisibleChanged;
     std::function<void (int item, bool shown)> onStatusBarItemChanged;

@@ -80,9 +80,10 @@ void OptionsPanel::buildThemePage()
     colorMapCombo.setSelectedId (1, juce::dontSendNotification);
     colorMapCombo.onChange = [this]
     {
+        // "Per widget" is a choice too (-1): every widget keeps its own map from then on.
         const auto id = colorMapCombo.getSelectedId();
-        if (id >= 2 && id <= 1 + numColorMaps && onVizColorMapChanged)
-            onVizColorMapChanged (id - 2);
+        if (id >= 1 && id <= 1 + numColorMaps && onVizColorMapChanged)
+            onVizColorMapChanged (id == 1 ? -1 : id - 2);
     };
     addControl (colorMapCombo);
 

@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -205,7 +206,7 @@ std::vector<InternalInstrumentInfo> SampledInstrument::listInstruments()
 
 std::vector<InternalInstrumentInfo> SampledInstrument::listInstruments (const juce::Array<juce::File>& folders)
 {
-    std::vector<InternalInstrumentInfo> list { { "synth", "Synth", {} } };
+    std::vector<InternalInstrumentInfo> list { { builtInSynthId, "Synth", {} } };
 
     for (const auto& row : instrumentTable)
     {
@@ -221,6 +222,28 @@ std::vector<InternalInstrumentInfo> SampledInstrument::listInstruments (const ju
     }
 
     return list;
+}
+
+std::vector<InternalInstrumentInfo> SampledInstrument::listMissingInstruments()
+{
+    return listMissingInstruments (instrumentFolders());
+}
+
+std::vector<InternalInstrumentInfo> SampledInstrument::listMissingInstruments (const juce::Array<juce::File>& folders)
+{
+    std::vector<InternalInstrumentInfo> missing;
+    if (folders.isEmpty())
+        return missing;
+
+    for (const auto& row : instrumentTable)
+    {
+        const auto found = std::any_of (folders.begin(), folders.end(),
+                                        [&row] (const juce::File& f) { return f.getChildFile (row.relativePath).existsAsFile(); });
+        if (! found)
+            missing.push_back ({ row.id, row.name, folders.getLast().getChildFile (row.relativePath) });
+    }
+
+    return missing;
 }
 
 //==============================================================================

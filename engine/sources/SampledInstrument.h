@@ -30,6 +30,11 @@ public:
     static std::vector<InternalInstrumentInfo> listInstruments();
     static std::vector<InternalInstrumentInfo> listInstruments (const juce::Array<juce::File>& folders);
 
+    // The shipped instruments whose SFZ file is in none of the folders, each with the place its
+    // file belongs in the last folder (the user's own, by default).
+    static std::vector<InternalInstrumentInfo> listMissingInstruments();
+    static std::vector<InternalInstrumentInfo> listMissingInstruments (const juce::Array<juce::File>& folders);
+
     // Beside the running module first, then in the user's application-data folder.
     static juce::Array<juce::File> instrumentFolders();
 
@@ -64,6 +69,8 @@ public:
     // The reverb's wet level against a dry level of 1; the dry sound passes at unity gain.
     static constexpr float reverbAmount = 0.15f;
     static constexpr int numVoices = 128;
+    // The id of the built-in synthesizer's entry in listInstruments.
+    static constexpr const char* builtInSynthId = "synth";
 
     // How long destruction waits for a load to stop before leaving it to finish on its own.
     static constexpr int loaderStopWaitMs = 1000;

@@ -64,6 +64,17 @@ AutoUpdater::AutoUpdater (const UpdaterApi& apiToUse, UpdateSettings settingsToU
 {
 }
 
+void AutoUpdater::useBackEnd (const UpdaterApi& apiToUse, UpdateSettings settingsToUse)
+{
+    jassert (! initialised);
+    if (initialised)
+        return;
+
+    api = &apiToUse;
+    settings = std::move (settingsToUse);
+    refusalLogged = false;
+}
+
 AutoUpdater::~AutoUpdater()
 {
     shutdown();

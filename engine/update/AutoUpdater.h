@@ -28,6 +28,10 @@ public:
     void shutdown();
     bool isInitialised() const noexcept { return initialised; }
 
+    // Puts the updater on another table and settings; only before initialise (tests of the
+    // editor give a processor's updater a recording fake).
+    void useBackEnd (const UpdaterApi& api, UpdateSettings settings);
+
     // Where the library's callbacks find the updater (null empties it).
     static void registerInstance (AutoUpdater* updater);
 

@@ -27,7 +27,8 @@ struct UpdateNotice
     {
         updateAvailable,
         upToDate,
-        failed
+        failed,
+        checksOff   // this build runs no checks (no feed, or one it refuses)
     };
 
     Kind kind = Kind::failed;

@@ -1,6 +1,7 @@
 // The editor's side of the options window: what it pushes into the panel and in which order, the
 // window itself, the update notices, and every settings handler with its persistence step.
 #include "editor/StandaloneHooks.h"
+#include "editor/UpdateNoticeAlert.h"
 #include "engine/ProcessorState.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/FakeAudioDevices.h"
@@ -87,6 +88,27 @@ namespace
         }
         return manager.get();
     }
+
+    // An update library that answers nothing: it only counts the checks it was asked for.
+    struct QuietUpdater
+    {
+        static inline int checks = 0;
+
+        static const UpdaterApi& api()
+        {
+            static const UpdaterApi table {
+                [] (const char*) {}, [] (const char*) {}, [] (int) {},
+                [] (UpdaterResultCallback) {}, [] (UpdaterResultCallback) {}, [] (UpdaterResultCallback) {},
+                [] {}, [] { ++checks; }, [] {},
+            };
+            return table;
+        }
+
+        static UpdateSettings usable()
+        {
+            return { "https://downloads.example.org/appcast.xml", "", "https://downloads.example.org/harmolux/" };
+        }
+    };
 
     int countOptionsWindows()
     {
@@ -230,7 +252,11 @@ TEST_F (EditorOptionsTest, PluginAndStandaloneShowTheirOwnRows)
 TEST_F (EditorOptionsTest, UpdateNoticesDriveTheButtonOpenOrClosed)
 {
     auto p = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    // A build with a feed: the check runs, so the button waits for its answer.
+    p->autoUpdater.useBackEnd (QuietUpdater::api(), QuietUpdater::usable());
+    QuietUpdater::checks = 0;
     AudioPluginAudioProcessorEditor editor (*p);
+    ASSERT_TRUE (p->autoUpdater.isInitialised());
     auto& panel = editor.getOptionsPanel();
 
     // Found while the window is closed: shown on the next opening.
@@ -244,6 +270,7 @@ TEST_F (EditorOptionsTest, UpdateNoticesDriveTheButtonOpenOrClosed)
     panel.checkUpdatesButton.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     EXPECT_FALSE (panel.checkUpdatesButton.isEnabled());
+    EXPECT_EQ (QuietUpdater::checks, 1);
 
     for (auto* done : { &p->autoUpdater.onNoUpdate, &p->autoUpdater.onError })
     {
@@ -253,6 +280,41 @@ TEST_F (EditorOptionsTest, UpdateNoticesDriveTheButtonOpenOrClosed)
         EXPECT_EQ (panel.checkUpdatesButton.getButtonText(), "Update available");
     }
     editor.closeOptionsWindow();
+}
+
+TEST_F (EditorOptionsTest, ABuildThatRunsNoChecksSaysSoAtOnceAndTheButtonStaysUsable)
+{
+    const UpdateSettings refused[] = { {}, { "http://example.org/appcast.xml", "", "https://example.org/" } };
+    for (const auto& settings : refused)
+    {
+        SCOPED_TRACE (settings.feedAddress);
+        auto p = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        p->autoUpdater.useBackEnd (QuietUpdater::api(), settings);
+        QuietUpdater::checks = 0;
+        AudioPluginAudioProcessorEditor editor (*p);
+        ASSERT_FALSE (p->autoUpdater.isInitialised());
+
+        static std::vector<UpdateNotice> told;
+        told.clear();
+        const auto previous = presentUpdateNotice;
+        presentUpdateNotice = [] (const UpdateNotice& n) { told.push_back (n); };
+
+        editor.openOptionsWindow();
+        auto& button = editor.getOptionsPanel().checkUpdatesButton;
+        ASSERT_TRUE (button.isVisible());
+        button.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+
+        EXPECT_TRUE (button.isEnabled());
+        EXPECT_EQ (button.getButtonText(), "Check for updates");
+        ASSERT_EQ (told.size(), 1u);
+        EXPECT_EQ (told[0].kind, UpdateNotice::Kind::checksOff);
+        EXPECT_EQ (describeUpdateNotice (told[0], false).message, "This build of Harmolux does not check for updates.");
+        EXPECT_EQ (QuietUpdater::checks, 0);
+
+        presentUpdateNotice = previous;
+        editor.closeOptionsWindow();
+    }
 }
 
 //==============================================================================
@@ -333,6 +395,8 @@ TEST_F (EditorOptionsTest, EveryHandlerStoresItsValueAndStartsItsPersistence)
           [] (Processor& p, Editor&) { return p.canvasBgDim == 0.4f; }, true, false, true, true },
         { "colour map", [] (OptionsPanel& o) { o.onVizColorMapChanged (2); },
           [] (Processor& p, Editor& e) { return p.vizColorMap == 2 && e.getCanvas()->colorMapIndex == 2; }, true, false, false, false },
+        { "colour map per widget", [] (OptionsPanel& o) { o.onVizColorMapChanged (2); o.onVizColorMapChanged (-7); },
+          [] (Processor& p, Editor& e) { return p.vizColorMap == -1 && e.getCanvas()->colorMapIndex == -1; }, true, false, false, false },
         { "gutter 30", [] (OptionsPanel& o) { o.onCanvasGutterChanged (30); },
           [] (Processor&, Editor& e) { return e.getCanvas()->gutter == 24; }, true, false, false, false },
         { "source 3 on", [] (OptionsPanel& o) { o.onSourceEnabledChanged (3, true); },
@@ -379,6 +443,62 @@ TEST_F (EditorOptionsTest, EveryHandlerStoresItsValueAndStartsItsPersistence)
         EXPECT_EQ (editor.getLayoutSaveDeadline() >= before + 500, row.deadlinePushed);
         EXPECT_EQ (editor.isLayoutDirty(), row.markedChanged);
     }
+}
+
+TEST_F (EditorOptionsTest, PerWidgetColourMapChosenInTheComboIsKeptAcrossARestart)
+{
+    juce::MemoryBlock state;
+    {
+        AudioPluginAudioProcessorEditor editor (processor);
+        editor.openOptionsWindow();
+        auto& combo = editor.getOptionsPanel().colorMapCombo;
+
+        combo.setSelectedId (4, juce::sendNotificationSync);   // Viridis
+        ASSERT_EQ (processor.vizColorMap, 2);
+        combo.setSelectedId (1, juce::sendNotificationSync);   // Per widget
+        EXPECT_EQ (processor.vizColorMap, -1);
+        EXPECT_EQ (editor.getCanvas()->colorMapIndex, -1);
+
+        const auto layout = juce::XmlDocument::parse (getLayoutFile());
+        ASSERT_NE (layout, nullptr);
+        EXPECT_EQ (layout->getIntAttribute ("vizColorMap", 99), -1);
+
+        editor.closeOptionsWindow();
+        processor.getStateInformation (state);
+    }
+
+    // The next start reads the state and layout.xml, and the options show the choice again.
+    AudioPluginAudioProcessor next;
+    next.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (next.vizColorMap, -1);
+    AudioPluginAudioProcessorEditor editor (next);
+    EXPECT_EQ (editor.getCanvas()->colorMapIndex, -1);
+    editor.openOptionsWindow();
+    EXPECT_EQ (editor.getOptionsPanel().colorMapCombo.getSelectedId(), 1);
+    EXPECT_EQ (editor.getOptionsPanel().colorMapCombo.getText(), "Per widget");
+    editor.closeOptionsWindow();
+}
+
+TEST_F (EditorOptionsTest, TheOptionsWindowClosesWithDoneAloneAndKeepsWhatWasChanged)
+{
+    AudioPluginAudioProcessorEditor editor (processor);
+    editor.openOptionsWindow();
+    auto& panel = editor.getOptionsPanel();
+
+    // Every change is in force as it is made; no button may suggest that closing undoes it.
+    juce::StringArray shownButtons;
+    for (auto* child : panel.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isVisible())
+            shownButtons.add (button->getButtonText());
+    EXPECT_FALSE (shownButtons.contains ("Cancel")) << shownButtons.joinIntoString (", ");
+    EXPECT_TRUE (shownButtons.contains ("Done"));
+    EXPECT_TRUE (panel.doneButton.getTooltip().contains ("as you make them"));
+
+    panel.sustainSegments.setSelectedIndex (1, true);
+    panel.doneButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_EQ (editor.getOptionsWindow(), nullptr);
+    EXPECT_TRUE (processor.sustainEnabled.load());
 }
 
 TEST_F (EditorOptionsTest, GlowAmountIsStoredClampedInPrefsAndWidgets)

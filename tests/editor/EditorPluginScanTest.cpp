@@ -60,3 +60,37 @@ TEST_F (EditorPluginScanTest, WithoutTheScannerNoEditorScansByItself)
     EXPECT_FALSE (processor.externalInstrument.isScanRunning());
     EXPECT_FALSE (processor.externalInstrument.isScanCompleted());
 }
+
+TEST_F (EditorPluginScanTest, AScanTheUserStartsEndsWithWhatItFoundAndWhatItLeftOut)
+{
+    ScanFixtures::copyBundle (ScanFixtures::bundle (ScanFixtures::pluginFolder(), "AbortingSynth"),
+                              folder.getFile(), "AbortingSynth");
+    useScanner (true);
+    auto& hosted = processor.externalInstrument;
+    AudioPluginAudioProcessorEditor editor (processor);
+    editor.setSize (1100, 740);
+    auto& toast = editor.getRecordOverlay().getToast();
+
+    // The scan the editor starts by itself on first use says nothing.
+    ASSERT_TRUE (ScanFixtures::pumpMessagesUntil ([&] { return hosted.isScanCompleted(); }, 30000));
+    EXPECT_EQ (toast.getText(), juce::String());
+
+    const auto expected = "Plugin scan: 1 instrument found. Left out: AbortingSynth.vst3 (crashed the scanner).";
+
+    // The Scan button (nothing new: the crashed file stays out) and a thorough scan from the
+    // plug-in menu (which tries it again, and it crashes again) both answer.
+    const std::function<void()> scans[] = {
+        [&] { editor.getScanButton().triggerClick(); },
+        [&] { editor.setPluginMode (1); editor.handlePluginMenuResult (4, editor.getPluginTypes()); },
+    };
+    for (const auto& scan : scans)
+    {
+        toast.setVisible (false);
+        toast.show ({});
+        scan();
+        ASSERT_TRUE (ScanFixtures::pumpMessagesUntil ([&] { return toast.getText().isNotEmpty() && ! hosted.isScanRunning(); },
+                                                      30000));
+        EXPECT_EQ (toast.getText(), expected);
+        EXPECT_EQ (toast.getKind(), Toast::Kind::problem);
+    }
+}

@@ -8,6 +8,7 @@
 #include "tests/support/FakeMidiOutputs.h"
 #include "tests/support/FakePluginFormat.h"
 #include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/SfzFixtures.h"
 #include "tests/support/StandaloneSession.h"
 
 using namespace EditorTest;
@@ -58,6 +59,8 @@ namespace
         void TearDown() override
         {
             editor.reset();
+            // No instrument stays installed for the tests that follow, whatever a test left.
+            SampledInstrument::instrumentFolders().getLast().deleteRecursively();
             getStandaloneDeviceManager = nullptr;
             if (manager != nullptr)
                 manager->closeAudioDevice();
@@ -509,4 +512,175 @@ TEST_F (EditorSourceMenusTest, PluginsThatDidNotAnswerTheScannerAreListedAsNotRe
         { 31, "Rescan plugins...", true, false }, { 32, "Scan all plugins (thorough)...", true, false } }));
 
     ExternalInstrument::getPluginListFile().deleteFile();
+}
+
+//==============================================================================
+TEST_F (EditorSourceMenusTest, ButtonAndMenuShowTheInstrumentThatPlaysAndAMissingOneSaysWhereItsFilesGo)
+{
+    const auto userFolder = SampledInstrument::instrumentFolders().getLast();
+    userFolder.deleteRecursively();
+    const auto installCp80 = [&] (bool playable)
+    {
+        const auto folder = userFolder.getChildFile ("E-Pianos/CP80");
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (SfzFixtures::writeSample (folder.getChildFile ("c4.wav"), SfzFixtures::makeSignal (261.6, 4800, 48000.0), 48000.0));
+        ASSERT_TRUE (folder.getChildFile ("CP80.sfz").replaceWithText (playable ? "<region> sample=c4.wav key=60\n"
+                                                                                : "<region> sample=missing.wav\n"));
+    };
+    const auto settle = [this]
+    {
+        ASSERT_TRUE (processor.sampledInstrument.waitUntilIdle (10000));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    };
+
+    // The rows from the first instrument on (the mode items come first in a narrow header).
+    const auto instrumentRows = [] (AudioPluginAudioProcessorEditor& e)
+    {
+        auto rows = rowsOf (e.createInstrumentMenu (AudioPluginAudioProcessor::listInternalInstruments()));
+        while (! rows.empty() && rows.front().id != 100)
+            rows.erase (rows.begin());
+        return rows;
+    };
+    const Row folderNote { 7, "Instrument files go in " + userFolder.getFullPathName(), false, false };
+    const Row wurlitzer { 7, "Wurlitzer EP200 (not installed)", false, false };
+    const Row pianet { 7, "Pianet T (not installed)", false, false };
+
+    // Nothing installed: the stored CP80 cannot play, so the synthesizer does, and both say so.
+    ASSERT_EQ (processor.internalInstrument.get(), "cp80");
+    auto& e = open();
+    EXPECT_EQ (e.getInstrumentButton().getButtonText(), juce::String ("Synth"));
+    EXPECT_EQ (instrumentRows (e), (std::vector<Row> { { 100, "Synth", true, true }, separator,
+                                                      { 7, "CP80 El. Grand (not installed)", false, false },
+                                                      wurlitzer, pianet, folderNote }));
+
+    // Its files arrive while the program runs: offered, but not ticked until it really plays.
+    installCp80 (true);
+    EXPECT_EQ (instrumentRows (e), (std::vector<Row> { { 100, "Synth", true, true }, { 101, "CP80 El. Grand", true, false },
+                                                      separator, wurlitzer, pianet, folderNote }));
+    EXPECT_EQ (e.getInstrumentButton().getButtonText(), juce::String ("Synth"));
+
+    e.handleInstrumentMenuResult (101, AudioPluginAudioProcessor::listInternalInstruments());
+    EXPECT_TRUE (e.getInstrumentButton().getButtonText().startsWith ("CP80 El. Grand"));
+    settle();
+    EXPECT_EQ (e.getInstrumentButton().getButtonText(), juce::String ("CP80 El. Grand"));
+    EXPECT_EQ (instrumentRows (e)[0], (Row { 100, "Synth", true, false }));
+    EXPECT_EQ (instrumentRows (e)[1], (Row { 101, "CP80 El. Grand", true, true }));
+
+    // A CP80 that does not load leaves the synthesizer playing, and the header does not pretend.
+    e.handleInstrumentMenuResult (100, AudioPluginAudioProcessor::listInternalInstruments());
+    installCp80 (false);
+    e.handleInstrumentMenuResult (101, AudioPluginAudioProcessor::listInternalInstruments());
+    settle();
+    EXPECT_EQ (processor.internalInstrument.get(), "cp80");
+    EXPECT_EQ (e.getInstrumentButton().getButtonText(), juce::String ("Synth"));
+    EXPECT_EQ (instrumentRows (e)[0], (Row { 100, "Synth", true, true }));
+    EXPECT_EQ (instrumentRows (e)[1], (Row { 101, "CP80 El. Grand", true, false }));
+
+}
+
+TEST_F (EditorSourceMenusTest, TheMidiDotIsGreenOnlyWhileAnInputIsOpen)
+{
+    FakeAudioDevices::MidiInputs inputs;
+    useStandaloneManager();
+    auto& e = open();
+    auto& bar = e.getStatusBar();
+    const juce::Colour green (EditorLayout::sourceDotColour);
+
+    // Both dots, the status bar's and the header button's, say whether an input is open.
+    const auto expectOpen = [&] (bool open)
+    {
+        EXPECT_EQ (bar.isMidiInputOpen(), open);
+        EXPECT_EQ (e.getMidiInButton().getDotColour() == green, open);
+        e.resized();   // the header's looks are applied again on every layout
+        EXPECT_EQ (e.getMidiInButton().getDotColour() == green, open);
+    };
+
+    // No device at all: the menu says so and the dots agree.
+    EXPECT_EQ (rowsOf (e.createMidiInputMenu (inputs.devices, manager.get())),
+               (std::vector<Row> { { 1, "No MIDI inputs", false, false } }));
+    expectOpen (false);
+
+    inputs.devices.add ({ "Keys", "keys-1" });
+    e.refreshSourceButtons();
+    expectOpen (false);   // there, but not open
+
+    e.handleMidiInputMenuResult (100, inputs.devices, manager.get());
+    expectOpen (true);
+    e.handleMidiInputMenuResult (100, inputs.devices, manager.get());
+    expectOpen (false);
+
+    // In a host the notes come from its MIDI track.
+    editor.reset();
+    getStandaloneDeviceManager = nullptr;
+    auto vst3 = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    AudioPluginAudioProcessorEditor plugin (*vst3);
+    EXPECT_TRUE (plugin.getStatusBar().isMidiInputOpen());
+    EXPECT_EQ (plugin.getMidiInButton().getDotColour(), green);
+}
+
+TEST_F (EditorSourceMenusTest, AMidiInputTurnedOffStaysOffAfterARestartWhileNewOnesAreStillEnabled)
+{
+    FakeAudioDevices::MidiInputs inputs;
+    inputs.devices.add ({ "Keys", "keys-1" });
+    inputs.devices.add ({ "Pads", "pads-2" });
+    useStandaloneManager();
+
+    // The frame timer enables what it sees for the first time every 60 frames.
+    const auto tick = [] (AudioPluginAudioProcessorEditor& e)
+    {
+        for (int i = 0; i < 130; ++i)
+            e.timerCallback();
+    };
+    const auto enabled = [&inputs]
+    {
+        juce::StringArray ids;
+        for (const auto& id : inputs.enabled)
+            ids.add (id);
+        return ids;
+    };
+
+    juce::MemoryBlock state;
+    {
+        auto first = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        AudioPluginAudioProcessorEditor e (*first);
+        tick (e);
+        ASSERT_EQ (enabled(), (juce::StringArray { "keys-1", "pads-2" }));
+        EXPECT_EQ (e.getMidiInButton().getButtonText(), juce::String ("2 MIDI in"));
+
+        // Off from the header's menu: the timer leaves it off.
+        e.handleMidiInputMenuResult (100, inputs.devices, manager.get());
+        tick (e);
+        EXPECT_EQ (enabled(), juce::StringArray { "pads-2" });
+        EXPECT_EQ (first->midiInputsTurnedOff, juce::StringArray { "keys-1" });
+        first->getStateInformation (state);
+    }
+
+    // The next start: the manager restored Pads from its settings; Keys stays off, a new
+    // device is enabled.
+    inputs.enabled = { "pads-2" };
+    inputs.devices.add ({ "Drums", "drums-3" });
+    auto next = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    next->setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_EQ (next->midiInputsTurnedOff, juce::StringArray { "keys-1" });
+    AudioPluginAudioProcessorEditor e (*next);
+    tick (e);
+    EXPECT_EQ (enabled(), (juce::StringArray { "drums-3", "pads-2" }));
+
+    // Turned on again on the Devices page, it is enabled again when it comes back.
+    e.getOptionsPanel().onMidiInputEnabledChanged ("keys-1", true);
+    EXPECT_TRUE (next->midiInputsTurnedOff.isEmpty());
+    inputs.devices.remove (0);
+    tick (e);
+    inputs.devices.insert (0, { "Keys", "keys-1" });
+    tick (e);
+    EXPECT_EQ (enabled(), (juce::StringArray { "drums-3", "keys-1", "pads-2" }));
+
+    // Turned off there, it is not enabled when it comes back either.
+    e.getOptionsPanel().onMidiInputEnabledChanged ("pads-2", false);
+    inputs.enabled.erase ("pads-2");
+    inputs.devices.remove (1);
+    tick (e);
+    inputs.devices.add ({ "Pads", "pads-2" });
+    tick (e);
+    EXPECT_EQ (enabled(), (juce::StringArray { "drums-3", "keys-1" }));
 }

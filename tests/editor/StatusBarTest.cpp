@@ -377,6 +377,36 @@ TEST_F (StatusBarTest, midiDotIsLitOrDimAndSustainShowsItsState)
     EXPECT_EQ (bar.getSustainButton().getStyle(), buttonStyleAccent);
 }
 
+TEST_F (StatusBarTest, withoutAnOpenMidiInputTheDotIsAnEmptyRingEvenWhileNotesPlay)
+{
+    const auto area = bar.getMidiArea();
+    const auto cx = area.getX() + 3, cy = area.getY() + area.getHeight() / 2;
+    const auto isGreen = [] (juce::Colour c) { return (int) c.getGreen() > (int) c.getRed() + 20; };
+
+    ASSERT_TRUE (bar.isMidiInputOpen());   // until told otherwise, as in a host
+    bar.setMidiInputOpen (false);
+    EXPECT_FALSE (bar.isMidiInputOpen());
+
+    for (const bool active : { false, true })
+    {
+        SCOPED_TRACE (active ? "notes arriving" : "quiet");
+        bar.setMidiActivity (active);
+        const auto image = uitest::render (bar);
+        const auto centre = image.getPixelAt (cx, cy);
+        const auto ring = image.getPixelAt (area.getX(), cy);
+        const auto background = image.getPixelAt (cx, area.getY() + 2);
+
+        EXPECT_FALSE (isGreen (centre)) << centre.toDisplayString (true);
+        EXPECT_FALSE (isGreen (ring)) << ring.toDisplayString (true);
+        // The ring itself is drawn, the hole inside it is the bar.
+        EXPECT_FALSE (uitest::near (ring, background, 12)) << ring.toDisplayString (true);
+        EXPECT_TRUE (uitest::near (centre, background, 12)) << centre.toDisplayString (true);
+    }
+
+    bar.setMidiInputOpen (true);
+    EXPECT_TRUE (isGreen (uitest::render (bar).getPixelAt (cx, cy)));
+}
+
 // The tempo field's in-place editor is made in one theme and used in another: its box, ring and
 // selected text take the theme in force, never white on the accent.
 TEST_F (StatusBarTest, theTempoEditorWearsTheThemeInForceAfterAThemeChange)

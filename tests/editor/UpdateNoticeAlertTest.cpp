@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST (UpdateNoticeAlert, OffersTheReleasePageOnlyForAnUpdateOrAFailureAndOnlyWhenItIsKnown)
+TEST (UpdateNoticeAlert, OffersTheReleasePageOnlyWhenThereIsSomethingToFetchAndItIsKnown)
 {
     struct Case
     {
@@ -24,6 +24,10 @@ TEST (UpdateNoticeAlert, OffersTheReleasePageOnlyForAnUpdateOrAFailureAndOnlyWhe
           "Harmolux could not check for updates. The update feed could not be reached.", "Open release page", "Close" },
         { UpdateNotice::Kind::failed, false, "Update check failed",
           "Harmolux could not check for updates. The update feed could not be reached.", "", "Close" },
+        { UpdateNotice::Kind::checksOff, true, "No update checks", "This build of Harmolux does not check for updates.",
+          "Open release page", "OK" },
+        { UpdateNotice::Kind::checksOff, false, "No update checks", "This build of Harmolux does not check for updates.",
+          "", "OK" },
     };
 
     for (const auto& c : cases)

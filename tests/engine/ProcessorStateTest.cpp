@@ -140,6 +140,7 @@ namespace
         p.metronome.audible = false;
         p.metronome.inCapture = true;
         p.metronome.hostSync = false;
+        p.midiInputsTurnedOff = { "keys-1", "pads-2" };
     }
 }
 
@@ -205,6 +206,7 @@ TEST_F (ProcessorStateTest, writingThenReadingGivesBackEverySetting)
     EXPECT_FALSE (p->metronome.audible.load());
     EXPECT_TRUE (p->metronome.inCapture.load());
     EXPECT_FALSE (p->metronome.hostSync.load());
+    EXPECT_EQ (p->midiInputsTurnedOff, (juce::StringArray { "keys-1", "pads-2" }));
 
     // The running flag is not part of the state.
     EXPECT_FALSE (p->metronome.enabled.load());
@@ -321,6 +323,33 @@ TEST_F (ProcessorStateTest, missingAttributesTakeTheirDefaults)
     EXPECT_TRUE (p->metronome.audible.load());
     EXPECT_FALSE (p->metronome.inCapture.load());
     EXPECT_TRUE (p->metronome.hostSync.load());
+    EXPECT_TRUE (p->midiInputsTurnedOff.isEmpty());
+}
+
+TEST_F (ProcessorStateTest, turnedOffMidiInputsAreKeptOnceEachBoundedAndReadCarefully)
+{
+    juce::StringArray off;
+    for (int i = 0; i < ProcessorState::maxMidiInputsTurnedOff + 6; ++i)
+        ProcessorState::noteMidiInputTurnedOff (off, "in-" + juce::String (i), true);
+    ProcessorState::noteMidiInputTurnedOff (off, "in-6", true);          // again: now the newest
+    ProcessorState::noteMidiInputTurnedOff (off, "in-7", false);         // on again
+    ProcessorState::noteMidiInputTurnedOff (off, {}, true);
+    ProcessorState::noteMidiInputTurnedOff (off, juce::String::repeatedString ("x", ProcessorState::maxMidiInputIdLength + 1), true);
+    ASSERT_EQ (off.size(), ProcessorState::maxMidiInputsTurnedOff - 1);
+    EXPECT_EQ (off[0], "in-8");
+    EXPECT_EQ (off[off.size() - 1], "in-6");
+
+    // A hostile element: blanks, repeats and overlong names go, with one line in the log.
+    auto p = standalone();
+    load (*p, pack ("<HarmoluxState><MidiInputsOff><Device identifier=\"a\"/><Device/><Device identifier=\"a\"/>"
+                    "<Other identifier=\"b\"/><Device identifier=\"" + juce::String::repeatedString ("y", 2000)
+                    + "\"/><Device identifier=\"c\"/></MidiInputsOff></HarmoluxState>"));
+    EXPECT_EQ (p->midiInputsTurnedOff, (juce::StringArray { "a", "c" }));
+    EXPECT_TRUE (log.contains ("Processor state: 3 turned-off MIDI inputs were ignored (no usable identifier, or listed twice)."));
+
+    // None turned off: nothing is written.
+    p->midiInputsTurnedOff.clear();
+    EXPECT_EQ (stateOf (*p)->getChildByName (ProcessorState::midiInputsOffTag), nullptr);
 }
 
 TEST_F (ProcessorStateTest, aStateWithoutTheKeyIndexSetsMinusOne)

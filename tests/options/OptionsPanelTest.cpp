@@ -44,6 +44,7 @@ namespace
             p.onSourceGainChanged = [this] (int id, float v) { note ("gain"); lastInt = id; lastFloat = v; };
             p.onInputDeviceChanged = [this] (const juce::String& v) { note ("input"); lastText = v; };
             p.onInputMonoChanged = [this] (bool v) { note ("mono"); lastBool = v; };
+            p.onMidiInputEnabledChanged = [this] (const juce::String& id, bool v) { note ("midiInput"); lastText = id; lastBool = v; };
             p.onSustainEnabledChanged = [this] (bool v) { note ("sustain"); lastBool = v; };
             p.onStatusBarVisibleChanged = [this] (bool v) { note ("bar"); lastBool = v; };
             p.onStatusBarItemChanged = [this] (int i, bool v) { note ("item"); lastInt = i; lastBool = v; };
@@ -276,6 +277,17 @@ TEST_F (OptionsPanelTest, UpdateButtonFollowsTheCheckAndItsResult)
 
     panel->setUpdateState (false, false);
     EXPECT_FALSE (panel->checkUpdatesButton.isVisible());
+}
+
+TEST_F (OptionsPanelTest, EveryColourMapChoiceIsReportedPerWidgetAsMinusOne)
+{
+    struct Case { int id; int reported; };
+    for (const auto& c : { Case { 3, 1 }, Case { 1, -1 }, Case { 6, 4 }, Case { 2, 0 }, Case { 1, -1 } })
+    {
+        panel->colorMapCombo.setSelectedId (c.id, juce::sendNotificationSync);
+        EXPECT_EQ (log.lastInt, c.reported) << "item " << c.id;
+    }
+    EXPECT_EQ (log.calls, 5);
 }
 
 TEST_F (OptionsPanelTest, CancelAndDoneBothOnlyClose)
@@ -611,6 +623,13 @@ TEST_F (OptionsPanelTest, MidiInputListTakesOneToFourRows)
         EXPECT_EQ (panel->midiInputNames.size(), c.devices);
     }
 
+    // A click says which input the user switched, and how: the manager cannot open these, so
+    // each click asks to switch one on.
+    panel->listBoxItemClicked (1, makeMouseEvent (*panel, {}, leftButton));
+    EXPECT_EQ (log.names, juce::StringArray { "midiInput" });
+    EXPECT_EQ (log.lastText, "keys-1");
+    EXPECT_TRUE (log.lastBool);
+
     // Rows out of range draw nothing and clicks on them do nothing.
     juce::Image image (juce::Image::ARGB, 300, 26, true);
     juce::Graphics g (image);
@@ -618,6 +637,8 @@ TEST_F (OptionsPanelTest, MidiInputListTakesOneToFourRows)
     EXPECT_TRUE (uitest::inkBounds (image).isEmpty());
     panel->listBoxItemClicked (9, makeMouseEvent (*panel, {}, leftButton));
     panel->setDeviceManager (nullptr);
+    panel->listBoxItemClicked (0, makeMouseEvent (*panel, {}, leftButton));
+    EXPECT_EQ (log.calls, 1);
 }
 
 TEST_F (OptionsPanelTest, MeterSourceRowsToggleAndSetTheirGains)
