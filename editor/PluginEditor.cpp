@@ -331,7 +331,20 @@ void AudioPluginAudioProcessorEditor::parentHierarchyChanged()
     }
 
     setSize (windowWidth, windowHeight);
-    setAspectRatio (aspectRatio, false);
+
+    // The wrapper sizes and places its window only after this. A shape lock installed now would
+    // measure a title bar the window does not have yet and bend that first placement: a tall
+    // layout then opened smaller than it is and partly below the screen. So the lock follows
+    // once the window stands, and the window is kept on the screen then.
+    juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safeEditor (this);
+    juce::MessageManager::callAsync ([safeEditor]
+    {
+        if (safeEditor != nullptr)
+        {
+            safeEditor->setAspectRatio (safeEditor->aspectRatio, false);
+            safeEditor->keepWindowOnScreen();
+        }
+    });
 }
 
 //==============================================================================
