@@ -442,7 +442,7 @@ void AudioPluginAudioProcessorEditor::applyLayoutWindowSize (int width, int heig
     const auto centre = top->getScreenBounds().getCentre();
 
     if (auto* window = findEnclosingWindow())
-        window->setSize (juce::jmax (0, width), juce::jmax (0, height + getTitleBarHeight()));
+        window->setSize (juce::jmax (0, width + getWindowFrameWidth()), juce::jmax (0, height + getTitleBarHeight()));
     else
         setSize (width, height);
 
@@ -462,6 +462,16 @@ int AudioPluginAudioProcessorEditor::getTitleBarHeight() const
 {
     if (auto* window = findEnclosingWindow())
         return juce::jmax (0, window->getHeight() - getHeight());
+
+    return 0;
+}
+
+int AudioPluginAudioProcessorEditor::getWindowFrameWidth() const
+{
+    // The window's resizable border lies on both sides of the editor; a layout's width is the
+    // editor's, so without it every layout picked would come out that much narrower.
+    if (auto* window = findEnclosingWindow())
+        return juce::jmax (0, window->getWidth() - getWidth());
 
     return 0;
 }

@@ -4,6 +4,7 @@
 // widgets, and the window fits a 1600 x 1000 screen.
 #include "layouts/FactoryLayouts.h"
 #include "tests/support/EditorTestHelpers.h"
+#include "tests/support/StatusBarChecks.h"
 #include "ui/LabelContrast.h"
 #include "widgets/theory/CircleOfFifthsGeometry.h"
 #include "widgets/theory/CircleOfFifthsWidget.h"
@@ -110,38 +111,15 @@ namespace
         EXPECT_GT (lit, 0) << where << ": no lit pill";
     }
 
-    bool overlap (juce::Rectangle<int> a, juce::Rectangle<int> b)
-    {
-        return ! a.getIntersection (b).isEmpty();
-    }
-
-    // Every item of the status bar lies whole inside it, and no two share any room.
+    // The status bar runs along the editor's bottom edge, and what it shows lies whole inside it.
     void expectStatusBarWhole (Editor& editor, const juce::String& where)
     {
         auto& bar = editor.getStatusBar();
         EXPECT_TRUE (editor.getLocalBounds().contains (bar.getBounds())) << where << ": status bar " << bar.getBounds().toString();
         EXPECT_EQ (bar.getRight(), editor.getWidth()) << where;
-
-        std::vector<std::pair<juce::String, juce::Rectangle<int>>> items;
-        for (auto* child : bar.getChildren())
-            if (child->isVisible())
-                items.emplace_back (child->getName().isNotEmpty() ? child->getName() : juce::String (typeid (*child).name()),
-                                    child->getBounds());
-        if (! bar.getMidiArea().isEmpty())
-            items.emplace_back ("MIDI in", bar.getMidiArea());
-        if (! bar.getKeyArea().isEmpty())
-            items.emplace_back ("Key", bar.getKeyArea());
-
-        EXPECT_GE (items.size(), 3u) << where << ": the status bar shows next to nothing";
-
-        for (size_t i = 0; i < items.size(); ++i)
-        {
-            EXPECT_TRUE (bar.getLocalBounds().contains (items[i].second))
-                << where << ": " << items[i].first << " " << items[i].second.toString() << " is cut off";
-            for (size_t j = i + 1; j < items.size(); ++j)
-                EXPECT_FALSE (overlap (items[i].second, items[j].second))
-                    << where << ": " << items[i].first << " and " << items[j].first << " overlap";
-        }
+        EXPECT_EQ (bar.getBottom(), editor.getHeight()) << where;
+        EXPECT_GE (StatusBarChecks::shownItems (bar).size(), 3u) << where << ": the status bar shows next to nothing";
+        EXPECT_EQ (StatusBarChecks::findCutOrOverlap (bar), "") << where;
     }
 
     // The widgets lie whole on the canvas, and together they reach down to its bottom.
@@ -187,7 +165,7 @@ TEST_F (FactoryLayoutLookTest, EveryFactoryLayoutIsReadableAndWholeInBothThemes)
 
             auto editor = std::make_unique<Editor> (processor);
             editor->getCanvas()->loadPreset (layout.name);
-            ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, width, height)) << where;
+            ASSERT_EQ (editor->getBounds().toString(), juce::Rectangle<int> (0, 0, width, height).toString()) << where;
 
             editor->getOptionsPanel().onThemeModeChanged (theme.mode);
 
@@ -224,4 +202,48 @@ TEST_F (FactoryLayoutLookTest, EveryFactoryLayoutIsReadableAndWholeInBothThemes)
             EditorTest::runBlock (processor, release);
         }
     }
+}
+
+// In the standalone, picking a factory layout gives the window exactly the layout's editor size
+// (its frame added around it, not taken off it) and keeps the whole window on the screen, from
+// wherever the last one left it. The size read back for layout.xml is the layout's own again.
+TEST_F (FactoryLayoutLookTest, PickedInTheStandaloneEachLayoutGetsItsSizeOnTheScreen)
+{
+    auto standalone = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    auto window = std::make_unique<juce::DocumentWindow> ("Harmolux", juce::Colours::black,
+                                                          juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton);
+    window->setUsingNativeTitleBar (false);
+    window->setResizable (true, false);
+    auto editor = std::make_unique<Editor> (*standalone);
+    window->setContentNonOwned (editor.get(), true);
+    ASSERT_GT (window->getWidth(), editor->getWidth()) << "the window has a frame on its sides";
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+    window->setTopLeftPosition (area.getCentre() - juce::Point<int> (window->getWidth() / 2, window->getHeight() / 2));
+
+    for (const auto& layout : getFactoryLayouts())
+    {
+        const auto document = juce::parseXML (layout.text);
+        ASSERT_NE (document, nullptr) << layout.name;
+        const juce::Rectangle<int> size (document->getIntAttribute ("width"), document->getIntAttribute ("height"));
+
+        editor->getCanvas()->loadPreset (layout.name);
+
+        EXPECT_EQ (editor->getLocalBounds().toString(), size.toString()) << layout.name;
+        const auto written = editor->getCanvas()->createLayoutXml (true);
+        EXPECT_EQ (written->getIntAttribute ("width"), size.getWidth()) << layout.name;
+        EXPECT_EQ (written->getIntAttribute ("height"), size.getHeight()) << layout.name;
+
+        if (window->getWidth() <= area.getWidth() && window->getHeight() <= area.getHeight())
+        {
+            EXPECT_TRUE (area.contains (window->getBounds()))
+                << layout.name << ": window " << window->getBounds().toString() << " on " << area.toString();
+        }
+    }
+
+    window->clearContentComponent();
+    editor.reset();
+    window.reset();
 }
