@@ -5,6 +5,7 @@
 #include "layouts/FactoryLayouts.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/StatusBarChecks.h"
+#include "tests/support/WidgetPaintChecks.h"
 #include "ui/LabelContrast.h"
 #include "widgets/theory/CircleOfFifthsGeometry.h"
 #include "widgets/theory/CircleOfFifthsWidget.h"
@@ -21,14 +22,6 @@ namespace
     constexpr int windowDecorationHeight = 40;
     // Under the lowest widget more than this reads as a hole in the layout.
     constexpr int largestEmptyBand = 60;
-
-    struct Theme
-    {
-        int mode;
-        const char* name;
-    };
-
-    constexpr Theme themes[] { { 0, "dark" }, { 1, "light" } };
 
     void saveArtifact (const juce::Image& image, const juce::String& name)
     {
@@ -158,7 +151,7 @@ TEST_F (FactoryLayoutLookTest, EveryFactoryLayoutIsReadableAndWholeInBothThemes)
         EXPECT_LE (width, screenWidth) << layout.name;
         EXPECT_LE (height + windowDecorationHeight, screenHeight) << layout.name;
 
-        for (const auto& theme : themes)
+        for (const auto& theme : WidgetTest::bothThemes)
         {
             const auto where = layout.name + " (" + theme.name + ")";
             EditorTest::removeLayoutFiles();
