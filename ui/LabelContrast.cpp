@@ -25,9 +25,9 @@ namespace LabelContrast
         return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
     }
 
-    juce::Colour textColourOn (juce::Colour fill, juce::Colour wanted) noexcept
+    juce::Colour textColourOn (juce::Colour fill, juce::Colour wanted, double ratio) noexcept
     {
-        if (contrastRatio (fill, wanted) >= minimumRatio)
+        if (contrastRatio (fill, wanted) >= ratio)
             return wanted;
 
         const juce::Colour light (juce::Colours::white), dark (darkInk);

@@ -11,6 +11,10 @@ namespace LabelContrast
     // common floor for bold labels and graphics.
     constexpr double minimumRatio = 3.0;
 
+    // Lines and outlines are wider than a letter's strokes: they only need telling apart from
+    // what they are drawn on.
+    constexpr double minimumGraphicRatio = 1.5;
+
     // The ink a label falls back on when its own colour is lost on a light fill.
     constexpr juce::uint32 darkInk = 0xFF1A1A1Eu;
 
@@ -21,7 +25,7 @@ namespace LabelContrast
     double contrastRatio (juce::Colour, juce::Colour) noexcept;
 
     // A label's colour on a fill as it shows (a translucent fill flattened onto what lies under
-    // it, e.g. with juce::Colour::overlaidWith): the wanted colour when it contrasts enough with
-    // the fill, otherwise white or darkInk, whichever contrasts more.
-    juce::Colour textColourOn (juce::Colour fill, juce::Colour wanted) noexcept;
+    // it, e.g. with juce::Colour::overlaidWith): the wanted colour when it contrasts with the fill
+    // by at least the given ratio, otherwise white or darkInk, whichever contrasts more.
+    juce::Colour textColourOn (juce::Colour fill, juce::Colour wanted, double ratio = minimumRatio) noexcept;
 }

@@ -46,7 +46,8 @@ namespace
     }
 
     // Each lit node of a circle of fifths: its label's colour stands out from its disc, the disc
-    // shows the fill the chart says it has, and the label drawn there does stand out.
+    // shows the fill the chart says it has, the label drawn there does stand out, and the node's
+    // edge shows on the canvas.
     void expectReadableNodes (Editor& editor, const juce::Image& image, CircleOfFifthsChart& chart, const juce::String& where)
     {
         const auto geo = CircleOfFifths::getGeometry ((float) chart.getWidth(), (float) chart.getHeight());
@@ -76,6 +77,11 @@ namespace
             const auto labelBox = juce::Rectangle<float> (0.9f * rho, 0.7f * rho).withCentre (centre).toNearestInt();
             EXPECT_GE (strongestContrast (image, labelBox, fillPixel), LabelContrast::minimumRatio)
                 << where << " node " << label << (chart.isStrong (position) ? " (strong)" : "");
+
+            // The lit node keeps an edge against the canvas around it.
+            const auto edge = juce::Rectangle<float> (3.0f, 5.0f).withCentre ({ centre.x, centre.y - rho }).toNearestInt();
+            EXPECT_GE (strongestContrast (image, edge, ThemePalette::appBackground), LabelContrast::minimumGraphicRatio)
+                << where << " node " << label << ": no edge against the canvas";
         }
 
         EXPECT_EQ (lit, 3) << where << ": the held C major chord lights three nodes";

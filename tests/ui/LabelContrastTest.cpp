@@ -49,3 +49,12 @@ TEST (LabelContrast, KeepsTheWantedColourWhileReadableElseTakesTheStrongerInk)
         EXPECT_GE (LabelContrast::contrastRatio (juce::Colour (c.fill), chosen), LabelContrast::minimumRatio) << c.what;
     }
 }
+
+TEST (LabelContrast, LinesOnlyNeedTellingApartFromTheCanvas)
+{
+    const juce::Colour white (0xFFFFFFFFu);
+    // A green accent is faint on white for text but stays as a line; white on white does not.
+    EXPECT_EQ (LabelContrast::textColourOn (white, juce::Colour (0xFF3DDC8Au), LabelContrast::minimumGraphicRatio).getARGB(), 0xFF3DDC8Au);
+    EXPECT_EQ (LabelContrast::textColourOn (white, juce::Colour (0xFF3DDC8Au)).getARGB(), LabelContrast::darkInk);
+    EXPECT_EQ (LabelContrast::textColourOn (white, white, LabelContrast::minimumGraphicRatio).getARGB(), LabelContrast::darkInk);
+}

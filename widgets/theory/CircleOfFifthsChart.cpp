@@ -102,7 +102,11 @@ void CircleOfFifthsChart::paint (juce::Graphics& g)
     edgeGlow.setCacheArea (area, juce::roundToInt (0.8f * r));
     drawGlowIfEnabled (edgeGlow, g, lines, accent, 0.8f * r, lineStroke);
 
-    g.setColour (accent.withAlpha ((juce::uint8) 140));
+    // Lines and lit outlines in an accent that all but matches the canvas (white on the light
+    // theme's white) would leave the lit nodes without an edge.
+    const auto litInk = LabelContrast::textColourOn (ThemePalette::appBackground, accent, LabelContrast::minimumGraphicRatio);
+
+    g.setColour (litInk.withAlpha ((juce::uint8) 140));
     g.strokePath (lines, lineStroke);
 
     if (isGlowEnabled() && ! played.empty())
@@ -127,7 +131,7 @@ void CircleOfFifthsChart::paint (juce::Graphics& g)
         g.setColour (getDiscColour (i));
         g.fillEllipse (bounds);
 
-        g.setColour (isLit ? accent : ThemePalette::textMuted);
+        g.setColour (isLit ? litInk : ThemePalette::textMuted);
         g.drawEllipse (bounds, isLit ? 2.0f : 1.0f);
 
         const auto size = juce::jlimit (9.0f, 40.0f, 0.95f * rho);
