@@ -516,7 +516,7 @@ void AudioPluginAudioProcessorEditor::applyWindowSize (int width, int height)
 
     if (auto* window = isStandalone() ? findEnclosingWindow() : nullptr)
     {
-        window->setBoundsConstrained (window->getBounds().withSize (size.x, size.y + getTitleBarHeight()));
+        window->setBoundsConstrained (window->getBounds().withSize (size.x + getWindowFrameWidth(), size.y + getTitleBarHeight()));
         keepWindowOnScreen();
     }
     else
