@@ -337,7 +337,20 @@ void AudioPluginAudioProcessorEditor::parentHierarchyChanged()
     }
 
     setSize (windowWidth, windowHeight);
-    setAspectRatio (aspectRatio, false);
+
+    // The wrapper sizes and places its window only after this. A shape lock installed now would
+    // measure a title bar the window does not have yet and bend that first placement: a tall
+    // layout then opened smaller than it is and partly below the screen. So the lock follows
+    // once the window stands, and the window is kept on the screen then.
+    juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safeEditor (this);
+    juce::MessageManager::callAsync ([safeEditor]
+    {
+        if (safeEditor != nullptr)
+        {
+            safeEditor->setAspectRatio (safeEditor->aspectRatio, false);
+            safeEditor->keepWindowOnScreen();
+        }
+    });
 }
 
 //==============================================================================
@@ -442,7 +455,7 @@ void AudioPluginAudioProcessorEditor::applyLayoutWindowSize (int width, int heig
 
     // The standalone's window keeps its centre where it was, and stays on screen.
     const auto centre = window->getScreenBounds().getCentre();
-    window->setSize (juce::jmax (0, width), juce::jmax (0, height + getTitleBarHeight()));
+    window->setSize (juce::jmax (0, width + getWindowFrameWidth()), juce::jmax (0, height + getTitleBarHeight()));
     window->setTopLeftPosition (centre - juce::Point<int> (window->getWidth() / 2, window->getHeight() / 2));
     keepWindowOnScreen();
 }
@@ -457,6 +470,16 @@ int AudioPluginAudioProcessorEditor::getTitleBarHeight() const
 {
     if (auto* window = findEnclosingWindow())
         return juce::jmax (0, window->getHeight() - getHeight());
+
+    return 0;
+}
+
+int AudioPluginAudioProcessorEditor::getWindowFrameWidth() const
+{
+    // The window's resizable border lies on both sides of the editor; a layout's width is the
+    // editor's, so without it every layout picked would come out that much narrower.
+    if (auto* window = findEnclosingWindow())
+        return juce::jmax (0, window->getWidth() - getWidth());
 
     return 0;
 }
@@ -501,7 +524,7 @@ void AudioPluginAudioProcessorEditor::applyWindowSize (int width, int height)
 
     if (auto* window = isStandalone() ? findEnclosingWindow() : nullptr)
     {
-        window->setBoundsConstrained (window->getBounds().withSize (size.x, size.y + getTitleBarHeight()));
+        window->setBoundsConstrained (window->getBounds().withSize (size.x + getWindowFrameWidth(), size.y + getTitleBarHeight()));
         keepWindowOnScreen();
     }
     else

@@ -186,6 +186,8 @@ public:
 
     juce::DocumentWindow* findEnclosingWindow() const;
     int getTitleBarHeight() const;
+    // What the enclosing window's frame adds to the editor's width (0 without a window).
+    int getWindowFrameWidth() const;
     juce::Rectangle<int> getWindowSizeLimits() const;
     void keepWindowOnScreen();
     void applyWindowSize (int width, int height);

@@ -425,64 +425,71 @@ void StatusBar::resized()
 
     const auto shown = [this] (int item) { return itemVisible[(size_t) item]; };
 
+    // In a narrow window the items do not all fit: one that would be cut at the right edge (or
+    // squeezed under its neighbour) is left out instead, and the items after it still get their turn.
+    const auto fits = [&strip] (int preferred) { return preferred <= strip.area.getWidth(); };
+
     if (shown (StatusBarItem::key))
     {
         const auto labelW = widthOf (labelFont(), "Key");
         const auto valueW = widthOf (valueFont(), keyDisplayName (keyIndex));
-        const auto w = juce::jmin (strip.area.getWidth(), labelW + valueW + 14);
-        keyArea = { strip.area.getRight() - w, strip.area.getY(), w, strip.area.getHeight() };
-        strip.area.setWidth (strip.area.getWidth() - w);
-        strip.area.setWidth (strip.area.getWidth() - juce::jmin (gapWidth, strip.area.getWidth()));
+        const auto w = labelW + valueW + 14;
+
+        if (fits (w))
+        {
+            keyArea = { strip.area.getRight() - w, strip.area.getY(), w, strip.area.getHeight() };
+            strip.area.setWidth (strip.area.getWidth() - w);
+            strip.area.setWidth (strip.area.getWidth() - juce::jmin (gapWidth, strip.area.getWidth()));
+        }
     }
 
-    recordControl.setVisible (shown (StatusBarItem::record));
-    if (shown (StatusBarItem::record))
+    const auto placeControl = [&] (juce::Component& control, int item, int preferred, int controlH)
     {
-        recordControl.setBounds (strip.placeCentred (recordControl.getPreferredWidth(), controlHeight));
-        strip.gap();
-    }
+        const auto show = shown (item) && fits (preferred);
+        control.setVisible (show);
+        if (show)
+        {
+            control.setBounds (strip.placeCentred (preferred, controlH));
+            strip.gap();
+        }
+        return show;
+    };
 
-    grabButton.setVisible (shown (StatusBarItem::grab));
-    if (shown (StatusBarItem::grab))
-    {
-        grabButton.setBounds (strip.placeCentred (grabButton.getPreferredWidth(), controlHeight));
-        strip.gap();
-    }
+    const auto recordShown = placeControl (recordControl, StatusBarItem::record, recordControl.getPreferredWidth(), controlHeight);
+    const auto grabShown = placeControl (grabButton, StatusBarItem::grab, grabButton.getPreferredWidth(), controlHeight);
 
     dividerX = -1;
     const auto tempoShown = tempoBar != nullptr && shown (StatusBarItem::tempo);
-    if ((shown (StatusBarItem::record) || shown (StatusBarItem::grab))
-        && (shown (StatusBarItem::sustain) || shown (StatusBarItem::midiIn) || tempoShown))
+    auto dividerSlotX = -1;
+    if ((recordShown || grabShown) && (shown (StatusBarItem::sustain) || shown (StatusBarItem::midiIn) || tempoShown))
     {
         const auto slot = strip.takeLeft (juce::jmin (dividerSlot, strip.area.getWidth()));
-        dividerX = slot.getX() + slot.getWidth() / 2;
+        dividerSlotX = slot.getX() + slot.getWidth() / 2;
     }
 
-    sustainButton.setVisible (shown (StatusBarItem::sustain));
-    if (shown (StatusBarItem::sustain))
-    {
-        sustainButton.setBounds (strip.placeCentred (sustainButton.getPreferredWidth(), controlHeight));
-        strip.gap();
-    }
+    auto performanceShown = placeControl (sustainButton, StatusBarItem::sustain, sustainButton.getPreferredWidth(), controlHeight);
 
     if (shown (StatusBarItem::midiIn))
     {
-        const auto w = juce::jmin (strip.area.getWidth(), 7 + widthOf (labelFont(), "MIDI in") + 16);
-        midiArea = strip.takeLeft (w);
-        strip.gap();
+        const auto w = 7 + widthOf (labelFont(), "MIDI in") + 16;
+        if (fits (w))
+        {
+            midiArea = strip.takeLeft (w);
+            strip.gap();
+            performanceShown = true;
+        }
     }
 
     if (tempoBar != nullptr)
     {
-        tempoBar->setVisible (tempoShown);
-        if (tempoShown)
-        {
-            const auto h = juce::jmin (height - 8, 34);
-            const auto natural = tempoBar->computeLayout (h).getPreferredWidth();
-            tempoBar->setBounds (strip.placeCentred (juce::jmin (strip.area.getWidth(), natural), h));
-            strip.gap();
-        }
+        const auto h = juce::jmin (height - 8, 34);
+        if (placeControl (*tempoBar, StatusBarItem::tempo, tempoBar->computeLayout (h).getPreferredWidth(), h))
+            performanceShown = true;
     }
+
+    // The divider parts two groups, so it shows only when something stands on its right.
+    if (performanceShown)
+        dividerX = dividerSlotX;
 
     const juce::Rectangle<int> message { strip.area.getX() + 4, strip.area.getY(),
                                          juce::jmax (strip.area.getWidth() - 8, 0), height };
@@ -498,6 +505,7 @@ void StatusBar::resized()
         dividerX = -1;
 
         Strip compact { { sideMargin, 0, juce::jmax (width - 2 * sideMargin, 0), height } };
+        recordControl.setVisible (shown (StatusBarItem::record));
         if (shown (StatusBarItem::record))
         {
             recordControl.setBounds (compact.placeCentred (recordControl.getPreferredWidth(), controlHeight));

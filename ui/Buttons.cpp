@@ -2,6 +2,7 @@
 
 #include "ui/ButtonIcons.h"
 #include "ui/FontRegistry.h"
+#include "ui/LabelContrast.h"
 #include "ui/ThemePalette.h"
 
 #include <cmath>
@@ -208,7 +209,7 @@ void IconTextButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHigh
     juce::Colour ink;
     switch (style)
     {
-        case buttonStylePrimary:   ink = juce::Colours::white; break;
+        case buttonStylePrimary:   ink = LabelContrast::textColourOn (accent, juce::Colours::white); break;
         case buttonStyleAccent:    ink = accent; break;
         case buttonStyleField:     ink = shownText.isNotEmpty() ? ThemePalette::text : ThemePalette::icon; break;
         case buttonStyleSecondary:

@@ -2,6 +2,7 @@
 
 #include "theory/ChordRecognition.h"
 #include "ui/FontRegistry.h"
+#include "ui/LabelContrast.h"
 #include "ui/ThemePalette.h"
 
 #include <algorithm>
@@ -179,6 +180,17 @@ float NotePill::getFontSize() const noexcept
     return fontSize > 0.0f ? fontSize : getPillMetrics (getHeight()).fontSize;
 }
 
+juce::Colour NotePill::getLabelColour() const
+{
+    if (! highlighted)
+        return ThemePalette::textSecondary;
+
+    // The pill's light tint lets the window's background through; on a light background the
+    // accent text can all but vanish in a tint of itself.
+    const auto fill = ThemePalette::windowBackground.overlaidWith (ThemePalette::accent.withAlpha ((juce::uint8) 0x24));
+    return LabelContrast::textColourOn (fill, ThemePalette::accent);
+}
+
 void NotePill::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
@@ -191,7 +203,7 @@ void NotePill::paint (juce::Graphics& g)
     g.setColour (highlighted ? accent.withAlpha ((juce::uint8) 0x66) : ThemePalette::outline);
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 1.0f, 1.0f);
 
-    g.setColour (highlighted ? accent : ThemePalette::textSecondary);
+    g.setColour (getLabelColour());
     g.setFont (fontForNameOrNoteFont (fontName, getFontSize(), 500));
     g.drawText (label, getLocalBounds(), juce::Justification::centred, false);
 }

@@ -59,6 +59,9 @@ public:
     const juce::String& getLabel() const noexcept { return label; }
     bool isHighlighted() const noexcept { return highlighted; }
 
+    // The label's colour in the palette in force.
+    juce::Colour getLabelColour() const;
+
     void paint (juce::Graphics&) override;
 
 private:

@@ -337,12 +337,41 @@ TEST_F (EditorEditingPanelsTest, UnchangedSizeFromTheEditBarLeavesTheStandaloneW
     bar.getWidthField().onFocusLost();
     EXPECT_EQ (window->getBounds(), placed);
 
-    // A new width does resize, title bar included, and brings the window back on screen.
+    // A new width does resize, title bar and frame included, and brings the window back on screen.
     bar.getWidthField().setText ("900", false);
     bar.getWidthField().onReturnKey();
-    EXPECT_EQ (window->getWidth(), 900);
+    EXPECT_EQ (e.getWidth(), 900);
+    EXPECT_EQ (window->getWidth(), 900 + e.getWindowFrameWidth());
     EXPECT_GT (e.getTitleBarHeight(), 0);
     EXPECT_NE (window->getBounds().getPosition(), placed.getPosition());
+
+    window->clearContentComponent();
+    owned.reset();
+    window.reset();
+}
+
+// A resizable window has a frame on its sides: a typed width is the editor's, the frame comes
+// around it.
+TEST_F (EditorEditingPanelsTest, TypedSizeIsTheEditorsInAWindowWithAFrame)
+{
+    auto standalone = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    auto window = std::make_unique<juce::DocumentWindow> ("Harmolux", juce::Colours::black,
+                                                          juce::DocumentWindow::allButtons);
+    auto owned = std::make_unique<AudioPluginAudioProcessorEditor> (*standalone);
+    auto& e = *owned;
+    window->setUsingNativeTitleBar (false);
+    window->setResizable (true, false);
+    window->setContentNonOwned (&e, true);
+    ASSERT_GT (window->getWidth(), e.getWidth());
+    e.getCanvas()->setEditMode (true);
+    auto& bar = e.getEditBar();
+
+    bar.getWidthField().setText ("900", false);
+    bar.getWidthField().onReturnKey();
+    bar.getHeightField().setText ("640", false);
+    bar.getHeightField().onReturnKey();
+    EXPECT_EQ (e.getWidth(), 900);
+    EXPECT_EQ (e.getHeight(), 640);
 
     window->clearContentComponent();
     owned.reset();

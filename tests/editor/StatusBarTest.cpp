@@ -2,11 +2,15 @@
 // message, the menus, the record control and the clip button's click and drag.
 #include "editor/StatusBar.h"
 #include "engine/metronome/MetronomeSettings.h"
+#include "theory/KeyTable.h"
+#include "tests/support/StatusBarChecks.h"
 #include "tests/support/UiTestHelpers.h"
 #include "ui/HarmoluxLookAndFeel.h"
 #include "widgets/rhythm/MetronomeBar.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace
 {
@@ -156,6 +160,44 @@ TEST_F (StatusBarTest, aNarrowBarFallsBackToTheRecordControlAndTheMessage)
     EXPECT_TRUE (bar.getSavedMessage().isNotEmpty());
     bar.setSize (1100, 48);
     EXPECT_TRUE (bar.getShownMessage().isNotEmpty());
+}
+
+// Without a message to make room for, a narrow bar leaves out what it has no room for: what it
+// shows lies whole inside it with none over another, each as wide as with room for all (a
+// squeezed MIDI-in label or tempo bar is cut), from the editor's narrowest width up.
+TEST_F (StatusBarTest, aNarrowBarLeavesOutWhatDoesNotFitWhole)
+{
+    for (const auto key : { 0, keyCount - 1 })
+    {
+        bar.setKeyIndex (key);
+        bar.setSize (1100, 48);
+        std::map<juce::String, int> fullWidths;
+        for (const auto& [name, area] : StatusBarChecks::shownItems (bar))
+            fullWidths[name] = area.getWidth();
+
+        for (const auto width : { 460, 468, 513, 560, 640, 800, 1100 })
+        {
+            const auto where = StatusBar::keyDisplayName (key) + " at " + juce::String (width) + " px";
+            bar.setSize (width, 48);
+
+            EXPECT_EQ (StatusBarChecks::findCutOrOverlap (bar), "") << where;
+            for (const auto& [name, area] : StatusBarChecks::shownItems (bar))
+                EXPECT_EQ (area.getWidth(), fullWidths[name]) << where << ": " << name << " squeezed";
+            EXPECT_TRUE (bar.getRecordControl().isVisible()) << where;
+            EXPECT_FALSE (bar.getKeyArea().isEmpty()) << where;
+
+            // The divider parts two groups: something stands on its right.
+            if (bar.getDividerX() >= 0)
+            {
+                EXPECT_TRUE (bar.getSustainButton().isVisible() || ! bar.getMidiArea().isEmpty() || bar.getTempoBar()->isVisible())
+                    << where;
+            }
+        }
+    }
+
+    // With room for all, nothing is left out.
+    bar.setSize (1100, 48);
+    EXPECT_EQ (StatusBarChecks::shownItems (bar).size(), 6u);
 }
 
 TEST_F (StatusBarTest, shorteningKeepsTheEndOfTheText)

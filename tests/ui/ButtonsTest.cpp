@@ -3,6 +3,7 @@
 #include "tests/support/UiTestHelpers.h"
 #include "ui/ButtonIcons.h"
 #include "ui/Buttons.h"
+#include "ui/LabelContrast.h"
 
 namespace
 {
@@ -64,6 +65,43 @@ TEST_F (ButtonsTest, disabledPrimaryButtonDimsFillAndInkWhateverTheMouseDoes)
         b.paintButton (g, over, down);
         EXPECT_TRUE (uitest::near (image.getPixelAt (3, 15), fill)) << over << down;
         EXPECT_TRUE (uitest::near (image.getPixelAt (20, 15), ink)) << over << down;
+    }
+}
+
+// A primary button's white text is lost on a light accent (a layout may make it white): its
+// label then takes the dark ink, and stays white on the accents it reads on.
+TEST_F (ButtonsTest, primaryButtonLabelReadsOnAnyAccent)
+{
+    struct Case
+    {
+        juce::uint32 accent;
+        bool white;
+    };
+
+    for (const auto& c : { Case { 0xFF5B8CFFu, true }, Case { 0xFFFF5B5Bu, true }, Case { 0xFFFFFFFFu, false }, Case { 0xFFFFE14Du, false } })
+    {
+        applyTheme (0, c.accent);
+        IconTextButton b ("Save");
+        b.setStyle (buttonStylePrimary);
+        const auto image = uitest::paintToImage (b, 80, 28);
+        const auto where = juce::String::toHexString ((juce::int64) c.accent);
+
+        const auto fill = image.getPixelAt (3, 3);
+        EXPECT_TRUE (uitest::near (fill, juce::Colour (c.accent))) << where;
+
+        double strongest = 1.0;
+        for (int y = 4; y < 24; ++y)
+            for (int x = 8; x < 72; ++x)
+                strongest = juce::jmax (strongest, LabelContrast::contrastRatio (image.getPixelAt (x, y), fill));
+        EXPECT_GE (strongest, LabelContrast::minimumRatio) << where;
+
+        // Strokes in the label's own ink show: white where it reads, else the dark ink.
+        const auto ink = c.white ? juce::Colours::white : juce::Colour (LabelContrast::darkInk);
+        bool sawInk = false;
+        for (int y = 4; y < 24; ++y)
+            for (int x = 8; x < 72; ++x)
+                sawInk = sawInk || uitest::near (image.getPixelAt (x, y), ink, 8);
+        EXPECT_TRUE (sawInk) << where;
     }
 }
 

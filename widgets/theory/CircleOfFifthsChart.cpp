@@ -1,6 +1,7 @@
 #include "widgets/theory/CircleOfFifthsChart.h"
 
 #include "theory/PitchClass.h"
+#include "ui/LabelContrast.h"
 #include "ui/NoteDisplayControls.h"
 #include "ui/ThemePalette.h"
 #include "widgets/theory/CircleOfFifthsGeometry.h"
@@ -53,6 +54,26 @@ float CircleOfFifthsChart::getNodeRadius (int position, float nodeRadius, float 
     return highlightRoot && root >= 0 && position == CircleOfFifths::positionOf (root) ? enlargedRadius : nodeRadius;
 }
 
+juce::Colour CircleOfFifthsChart::getDiscColour (int position) const
+{
+    if (! isPlayed (position))
+        return ThemePalette::controlBackground;
+
+    return isStrong (position) ? ThemePalette::accent : ThemePalette::accent.withAlpha ((juce::uint8) 97);
+}
+
+CircleOfFifthsChart::NodeColours CircleOfFifthsChart::getNodeColours (int position) const
+{
+    // Each disc is drawn over a disc of the background, so that is what shows through.
+    const auto fill = ThemePalette::background.overlaidWith (getDiscColour (position));
+
+    if (! isPlayed (position))
+        return { fill, ThemePalette::textSecondary };
+
+    // A light accent (white, say) would swallow the white label of a strong node.
+    return { fill, LabelContrast::textColourOn (fill, isStrong (position) ? juce::Colours::white : ThemePalette::text) };
+}
+
 void CircleOfFifthsChart::paint (juce::Graphics& g)
 {
     using namespace CircleOfFifths;
@@ -81,7 +102,11 @@ void CircleOfFifthsChart::paint (juce::Graphics& g)
     edgeGlow.setCacheArea (area, juce::roundToInt (0.8f * r));
     drawGlowIfEnabled (edgeGlow, g, lines, accent, 0.8f * r, lineStroke);
 
-    g.setColour (accent.withAlpha ((juce::uint8) 140));
+    // Lines and lit outlines in an accent that all but matches the canvas (white on the light
+    // theme's white) would leave the lit nodes without an edge.
+    const auto litInk = LabelContrast::textColourOn (ThemePalette::appBackground, accent, LabelContrast::minimumGraphicRatio);
+
+    g.setColour (litInk.withAlpha ((juce::uint8) 140));
     g.strokePath (lines, lineStroke);
 
     if (isGlowEnabled() && ! played.empty())
@@ -99,20 +124,18 @@ void CircleOfFifthsChart::paint (juce::Graphics& g)
         const auto rho = getNodeRadius (i, r, geo.enlargedRadius);
         const auto bounds = geo.nodeBounds (i, rho);
         const auto isLit = isPlayed (i);
-        const auto strong = isStrong (i);
 
         g.setColour (ThemePalette::background);
         g.fillEllipse (bounds);
 
-        g.setColour (! isLit ? ThemePalette::controlBackground
-                             : strong ? accent : accent.withAlpha ((juce::uint8) 97));
+        g.setColour (getDiscColour (i));
         g.fillEllipse (bounds);
 
-        g.setColour (isLit ? accent : ThemePalette::textMuted);
+        g.setColour (isLit ? litInk : ThemePalette::textMuted);
         g.drawEllipse (bounds, isLit ? 2.0f : 1.0f);
 
         const auto size = juce::jlimit (9.0f, 40.0f, 0.95f * rho);
-        g.setColour (strong ? juce::Colours::white : isLit ? ThemePalette::text : ThemePalette::textSecondary);
+        g.setColour (getNodeColours (i).label);
         g.setFont (fontForNameOrNoteFont (fontName, size, 600));
         g.drawText (circleOfFifthsLabels[(size_t) i], bounds, juce::Justification::centred, true);
     }

@@ -29,9 +29,21 @@ public:
     // The radius of a node: enlarged for the singled-out root.
     float getNodeRadius (int position, float nodeRadius, float enlargedRadius) const;
 
+    // A node's disc as it shows over the chart's background, and the colour of its label, in the
+    // palette in force.
+    struct NodeColours
+    {
+        juce::Colour fill, label;
+    };
+
+    NodeColours getNodeColours (int position) const;
+
     void paint (juce::Graphics&) override;
 
 private:
+    // The colour a node's disc is filled with (translucent for a played node that is not strong).
+    juce::Colour getDiscColour (int position) const;
+
     std::vector<int> pitchClasses;
     int root = -1;
     bool highlightRoot = false;

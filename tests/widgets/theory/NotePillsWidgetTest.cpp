@@ -2,6 +2,7 @@
 #include "tests/support/UiTestHelpers.h"
 #include "tests/support/WidgetPaintChecks.h"
 #include "tests/support/WidgetTestHelpers.h"
+#include "ui/LabelContrast.h"
 
 #include <gtest/gtest.h>
 
@@ -161,11 +162,20 @@ TEST_F (NotePillsWidgetTest, OnePillPerPitchClassIsPaintedInTheAccent)
             {
                 const auto b = row.getPill (i)->getBounds();
                 EXPECT_TRUE (uitest::near (image.getPixelAt (m + b.getX() + 3, m + 3), pillFill, 3)) << name << " pill " << i;
-                // Text in the opaque accent somewhere in the pill.
+                // Text in the opaque accent somewhere in the pill; on the light theme's pale tint
+                // this accent does not read, and the label is drawn in a dark ink instead, whose
+                // small letters show as strokes well apart from the accent.
+                const auto dark = theme.mode == 0;
+                const auto ink = row.getPill (i)->getLabelColour();
+                EXPECT_EQ (ink, dark ? ThemePalette::accent : juce::Colour (LabelContrast::darkInk)) << name;
                 bool sawText = false;
                 for (int y = b.getY(); y < b.getBottom(); ++y)
                     for (int x = b.getX(); x < b.getRight(); ++x)
-                        sawText = sawText || uitest::near (image.getPixelAt (m + x, m + y), ThemePalette::accent, 8);
+                    {
+                        const auto pixel = image.getPixelAt (m + x, m + y);
+                        sawText = sawText || (dark ? uitest::near (pixel, ink, 8)
+                                                   : LabelContrast::contrastRatio (pixel, ThemePalette::accent) >= LabelContrast::minimumRatio);
+                    }
                 EXPECT_TRUE (sawText) << name << " pill " << i;
             }
 
