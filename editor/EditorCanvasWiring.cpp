@@ -112,7 +112,11 @@ void AudioPluginAudioProcessorEditor::handleEditModeChanged (bool editing)
 
     editBar.setVisible (editing && ! focusApplied);
     if (! editing)
+    {
         setPaletteVisible (false);
+        // In edit mode the keys went to the selected frame (delete, nudge); now they play notes again.
+        restoreKeyFocus();
+    }
 
     // The canvas background follows the mode, and the header may need another EDIT width.
     resized();

@@ -31,3 +31,12 @@ void AudioPluginAudioProcessorEditor::restoreKeyFocus()
 
     claimKeyboardFocus (getNoteKeysTarget());
 }
+
+void AudioPluginAudioProcessorEditor::focusGained (FocusChangeType cause)
+{
+    if (cause != focusChangedByMouseClick || promptDialog.isVisible())
+        return;
+
+    if (auto& target = getNoteKeysTarget(); &target != this)
+        target.grabKeyboardFocus();
+}

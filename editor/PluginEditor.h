@@ -54,6 +54,9 @@ public:
     // Keys after a menu closed (EditorKeyFocus.cpp): to the on-screen keyboard that plays
     // computer-keyboard notes, else to the editor; an open prompt or another window keeps them.
     void restoreKeyFocus() override;
+    // A click on the editor's own background or on a control that takes no keys hands them on
+    // to the on-screen keyboard, so that computer-keyboard notes keep playing.
+    void focusGained (FocusChangeType) override;
     juce::Component& getNoteKeysTarget();
 
     //==============================================================================

@@ -32,6 +32,9 @@ namespace
 IconTextButton::IconTextButton (const juce::String& buttonText)
     : juce::TextButton (buttonText)
 {
+    // A click presses the button and leaves the keys where they were (the on-screen keyboard
+    // playing computer-keyboard notes, a text field); Tab still reaches it.
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 void IconTextButton::setIcon (ButtonIcon newIcon)

@@ -102,6 +102,21 @@ namespace
             ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() != nullptr; }));
         }
 
+        // A left click at the middle of the component, through the window as the X server's
+        // button events come.
+        void clickOn (juce::Component& target)
+        {
+            auto* peer = window->getPeer();
+            const auto at = peer->globalToLocal (target.localPointToGlobal (target.getLocalBounds().getCentre()).toFloat());
+            const auto now = juce::Time::currentTimeMillis();
+            using Source = juce::MouseInputSource;
+            peer->handleMouseEvent (Source::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
+                                    Source::defaultPressure, Source::defaultOrientation, now);
+            peer->handleMouseEvent (Source::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                    Source::defaultPressure, Source::defaultOrientation, now + 40);
+            pumpFor (100);
+        }
+
         // One typed key, through the window as the X server's key events come.
         void typeKey (const juce::KeyPress& key)
         {
@@ -178,7 +193,42 @@ TEST_F (KeyFocusWindowTest, TheOnScreenKeyboardHasTheKeysAgainWhenAMenuCloses)
     EXPECT_TRUE (keyboard->hasKeyboardFocus (false));
 }
 
+// Clicks on the header's buttons, on the editor's own background and on frames in edit mode:
+// once edit mode ends, computer-keyboard notes play without a click on the keyboard first.
+TEST_F (KeyFocusWindowTest, ClicksOnTheHeaderAndDoneLeaveTheKeysWithTheKeyboard)
+{
+    auto* keyboard = dynamic_cast<HarmoluxKeyboardComponent*> (&editor->getNoteKeysTarget());
+    ASSERT_NE (keyboard, nullptr) << "the first layout shows no keyboard";
+    keyboard->grabKeyboardFocus();
+
+    clickOn (editor->getEditButton());
+    ASSERT_TRUE (editor->getCanvas()->isEditMode());
+    EXPECT_TRUE (keyboard->hasKeyboardFocus (false));
+
+    // A click on a frame selects it, and the frame takes the keys (delete, nudge).
+    auto* frame = editor->getCanvas()->frames.getFirst();
+    ASSERT_NE (frame, nullptr);
+    clickOn (*frame);
+    EXPECT_FALSE (keyboard->hasKeyboardFocus (false));
+
+    clickOn (editor->getEditButton());
+    ASSERT_FALSE (editor->getCanvas()->isEditMode());
+    EXPECT_TRUE (keyboard->hasKeyboardFocus (false));
+
+    // The header's empty middle is the editor itself.
+    struct Blank : juce::Component {} blank;
+    const auto header = editor->getHeaderArea();
+    editor->addAndMakeVisible (blank);
+    blank.setInterceptsMouseClicks (false, false);
+    blank.setBounds (header.getCentreX() - 2, header.getCentreY() - 2, 4, 4);
+    ASSERT_EQ (editor->getComponentAt (blank.getBounds().getCentre()), editor.get())
+        << "no control may lie at the header's middle for this check";
+    clickOn (blank);
+    editor->removeChildComponent (&blank);
+    EXPECT_TRUE (keyboard->hasKeyboardFocus (false));
+}
+
 TEST (KeyFocusOnOwnDisplay, TheKeyFocusTestsPassWhereNoOtherWindowTakesTheFocus)
 {
-    runOnOwnDisplay (ownDisplayVariable, "KeyFocusWindowTest.*", 2);
+    runOnOwnDisplay (ownDisplayVariable, "KeyFocusWindowTest.*", 3);
 }
