@@ -32,9 +32,10 @@ void AudioPluginAudioProcessorEditor::restoreKeyFocus()
     claimKeyboardFocus (getNoteKeysTarget());
 }
 
-void AudioPluginAudioProcessorEditor::focusGained (FocusChangeType cause)
+void AudioPluginAudioProcessorEditor::focusGained (FocusChangeType)
 {
-    if (cause != focusChangedByMouseClick || promptDialog.isVisible())
+    // Whether by a click, by Tab or by the window's start-up grab: the editor itself plays no notes.
+    if (promptDialog.isVisible())
         return;
 
     if (auto& target = getNoteKeysTarget(); &target != this)

@@ -54,8 +54,9 @@ public:
     // Keys after a menu closed (EditorKeyFocus.cpp): to the on-screen keyboard that plays
     // computer-keyboard notes, else to the editor; an open prompt or another window keeps them.
     void restoreKeyFocus() override;
-    // A click on the editor's own background or on a control that takes no keys hands them on
-    // to the on-screen keyboard, so that computer-keyboard notes keep playing.
+    // Keys that come to the editor itself (a click on its background or on a control that takes
+    // none, the window's grab at start-up) go on to the on-screen keyboard, so that
+    // computer-keyboard notes play.
     void focusGained (FocusChangeType) override;
     juce::Component& getNoteKeysTarget();
 

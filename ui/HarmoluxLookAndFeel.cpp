@@ -1,6 +1,7 @@
 #include "ui/HarmoluxLookAndFeel.h"
 
 #include "ui/FontRegistry.h"
+#include "ui/LabelContrast.h"
 #include "ui/SymbolText.h"
 #include "ui/ThemePalette.h"
 
@@ -405,7 +406,46 @@ void HarmoluxLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& al
 {
     // An alert is a window of its own: it paints before its buttons, with this look's theme.
     putThemeInForce();
-    juce::LookAndFeel_V4::drawAlertBox (g, alert, textArea, layout);
+    juce::ignoreUnused (textArea);
+
+    constexpr float cornerSize = 4.0f;
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    // The window keeps a column of this width for the icon beside the text.
+    constexpr int iconColumn = 80;
+    auto textLeft = bounds.getX();
+
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        // A small sign inside the card, in the theme's accent, in place of JUCE's large cut-off one.
+        const auto warning = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon;
+        const juce::Rectangle<float> sign ((float) bounds.getX() + 22.0f, (float) bounds.getY() + 26.0f, 36.0f, 36.0f);
+        g.setColour (ThemePalette::accent.withAlpha (0.85f));
+        if (warning)
+        {
+            juce::Path triangle;
+            triangle.addTriangle (sign.getCentreX(), sign.getY(), sign.getRight(), sign.getBottom(), sign.getX(), sign.getBottom());
+            g.fillPath (triangle.createPathWithRoundedCorners (3.0f));
+        }
+        else
+        {
+            g.fillEllipse (sign);
+        }
+
+        const auto character = warning ? "!" : alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? "i" : "?";
+        g.setColour (LabelContrast::textColourOn (ThemePalette::accent, juce::Colours::white));
+        g.setFont (juce::Font (22.0f, juce::Font::bold));
+        g.drawText (character, sign.withTrimmedTop (warning ? 8.0f : 0.0f), juce::Justification::centred, false);
+        textLeft += iconColumn;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    const juce::Rectangle<int> textBounds (textLeft, 30, bounds.getWidth(), bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    layout.draw (g, textBounds.toFloat());
 }
 
 void HarmoluxLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,

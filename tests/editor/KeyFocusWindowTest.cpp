@@ -226,6 +226,10 @@ TEST_F (KeyFocusWindowTest, ClicksOnTheHeaderAndDoneLeaveTheKeysWithTheKeyboard)
     clickOn (blank);
     editor->removeChildComponent (&blank);
     EXPECT_TRUE (keyboard->hasKeyboardFocus (false));
+
+    // The standalone's window gives the editor the keys once it is on screen.
+    editor->grabKeyboardFocus();
+    EXPECT_TRUE (keyboard->hasKeyboardFocus (false));
 }
 
 TEST (KeyFocusOnOwnDisplay, TheKeyFocusTestsPassWhereNoOtherWindowTakesTheFocus)

@@ -201,3 +201,26 @@ TEST_F (LookAndFeelTest, anAlertPaintsInTheThemeItsLookWasMadeFrom)
     EXPECT_EQ (lf->findColour (juce::AlertWindow::textColourId), juce::Colour (0xFF1A1A1Eu));
     alert->removeFromDesktop();
 }
+
+// The sign of an information or warning alert sits inside the card in the theme's accent; JUCE's
+// own is a large teal or red shape cut off at the card's corner.
+TEST_F (LookAndFeelTest, anAlertsSignSitsInsideTheCardInTheAccent)
+{
+    applyTheme (0, 0xFF3366FFu);
+    lf->applyPalette();
+
+    for (const auto type : { juce::MessageBoxIconType::InfoIcon, juce::MessageBoxIconType::WarningIcon })
+    {
+        std::unique_ptr<juce::AlertWindow> alert (lf->createAlertWindow ("No update checks", "This build does not check.",
+                                                                         "OK", {}, {}, type, 1, nullptr));
+        ASSERT_NE (alert, nullptr);
+        const auto image = alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f);
+
+        // The corner is the card's fill; the sign's middle (below its character) is the accent.
+        EXPECT_EQ (image.getPixelAt (4, 4).getARGB(), lf->findColour (juce::AlertWindow::backgroundColourId).getARGB());
+        const auto sign = image.getPixelAt (31, 58);
+        EXPECT_NEAR (sign.getBlue(), 0xFF, 40) << (int) type;
+        EXPECT_LT (sign.getRed(), 0x90) << (int) type;
+        alert->removeFromDesktop();
+    }
+}
