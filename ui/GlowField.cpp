@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
     // Areas up to this many pixels are blurred at full resolution whatever the radius (a small
@@ -610,8 +614,26 @@ void GlowField::blendUp (juce::Image::BitmapData& target, const Level& level, ju
             const int end = runs[i];
             const float a = values[x0 + 1] + 0.5f;
             const float d = values[x0 + 2] + 0.5f - a;
+            int k = i;
 
-            for (int k = i; k < end; ++k)
+           #if defined (__SSE2__)
+            // Four at a time where the run is long enough (a wide layer brought up from a quarter
+            // or less of the resolution), with the same truncation, limit and fade as below.
+            const __m128 start = _mm_set1_ps (a), slope = _mm_set1_ps (d);
+            const __m128i limit = _mm_set1_epi16 (255);
+
+            for (; k + 4 <= end; k += 4)
+            {
+                const __m128i steps = _mm_cvttps_epi32 (_mm_add_ps (start, _mm_mul_ps (slope, _mm_loadu_ps (weights + k))));
+                const __m128i limited = _mm_min_epi16 (_mm_packs_epi32 (steps, steps), limit);
+                const __m128i fade16 = _mm_packs_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (fades + k)), _mm_setzero_si128());
+                const __m128i faded = _mm_srli_epi16 (_mm_mullo_epi16 (limited, fade16), 8);
+                const auto four = (std::uint32_t) _mm_cvtsi128_si32 (_mm_packus_epi16 (faded, faded));
+                std::memcpy (alphas + k, &four, 4);
+            }
+           #endif
+
+            for (; k < end; ++k)
                 alphas[k] = (std::uint8_t) ((juce::jmin (255, (int) (a + d * weights[k])) * fades[k]) >> 8);
 
             i = end;
