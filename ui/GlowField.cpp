@@ -443,6 +443,18 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
             const auto& c = coarser->combined;
             rowBuffer.resize ((size_t) c.getWidth() + 2);
 
+            // Where each column falls between the coarse ones is the same on every row.
+            const int columns = fromCoarser.getWidth();
+            coarseColumn.resize ((size_t) columns);
+            coarseWeight.resize ((size_t) columns);
+            for (int i = 0; i < columns; ++i)
+            {
+                const float u = ((float) (fromCoarser.getX() + i) + 0.5f) / (float) s - 0.5f;
+                const int x0 = juce::jlimit (-1, c.getWidth() - 1, (int) std::floor (u));
+                coarseColumn[(size_t) i] = x0 + 1;
+                coarseWeight[(size_t) i] = u - (float) x0;
+            }
+
             for (int y = fromCoarser.getY(); y < fromCoarser.getBottom(); ++y)
             {
                 const float v = ((float) y + 0.5f) / (float) s - 0.5f;
@@ -458,14 +470,13 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
                 for (int x = 0; x < c.getWidth(); ++x)
                     blended[x + 1] = (above != nullptr ? above[x] * (1.0f - ty) : 0.0f) + (below != nullptr ? below[x] * ty : 0.0f);
 
-                auto* out = combined.getRow (y);
-                for (int x = fromCoarser.getX(); x < fromCoarser.getRight(); ++x)
+                auto* out = combined.getRow (y) + fromCoarser.getX();
+                const int* from = coarseColumn.data();
+                const float* weight = coarseWeight.data();
+                for (int i = 0; i < columns; ++i)
                 {
-                    const float u = ((float) x + 0.5f) / (float) s - 0.5f;
-                    const int x0 = juce::jlimit (-1, c.getWidth() - 1, (int) std::floor (u));
-                    const float tx = u - (float) x0;
-                    const float value = blended[x0 + 1] + (blended[x0 + 2] - blended[x0 + 1]) * tx;
-                    out[x] = 1.0f - juce::jlimit (0.0f, 1.0f, value);
+                    const float left = blended[from[i]], right = blended[from[i] + 1];
+                    out[i] = 1.0f - juce::jlimit (0.0f, 1.0f, left + (right - left) * weight[i]);
                 }
             }
         }
