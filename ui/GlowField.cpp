@@ -634,8 +634,8 @@ void GlowField::blendUp (juce::Image::BitmapData& target, const Level& level, ju
             const int* c = columns + i;
             const __m128 a = _mm_add_ps (_mm_setr_ps (values[c[0] + 1], values[c[1] + 1], values[c[2] + 1], values[c[3] + 1]), half);
             const __m128 b = _mm_add_ps (_mm_setr_ps (values[c[0] + 2], values[c[1] + 2], values[c[2] + 2], values[c[3] + 2]), half);
-            const __m128 level = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_loadu_ps (weights + i)));
-            const __m128i whole = _mm_cvttps_epi32 (level);
+            const __m128 mixed = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_loadu_ps (weights + i)));
+            const __m128i whole = _mm_cvttps_epi32 (mixed);
             const __m128i limited = _mm_min_epi16 (_mm_packs_epi32 (whole, whole), limit);
             const __m128i fade16 = _mm_packs_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (fades + i)), _mm_setzero_si128());
             const __m128i faded = _mm_srli_epi16 (_mm_mullo_epi16 (limited, fade16), 8);
