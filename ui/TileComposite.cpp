@@ -91,6 +91,9 @@ void TileComposite::analyse (const juce::Image& picture)
 {
     blended.clear();
     blendedOutline.clear();
+    runs.clear();
+    openRuns.clear();
+    nextOpenRuns.clear();
     for (auto& flat : flats)
         flat.area.clear();
     numColours = 0;
@@ -126,8 +129,21 @@ void TileComposite::analyse (const juce::Image& picture)
             const juce::Rectangle<int> run (runStart, y, end - runStart, h);
             if (runKind == -1)
             {
-                blended.addWithoutMerging (run);
-                blendedOutline.addRectangle (run);
+                const auto above = std::find_if (openRuns.begin(), openRuns.end(), [&] (size_t i)
+                {
+                    return runs[i].getX() == run.getX() && runs[i].getWidth() == run.getWidth();
+                });
+
+                if (above != openRuns.end())
+                {
+                    runs[*above].setHeight (runs[*above].getHeight() + h);
+                    nextOpenRuns.push_back (*above);
+                }
+                else
+                {
+                    nextOpenRuns.push_back (runs.size());
+                    runs.push_back (run);
+                }
             }
             else
                 flats[(size_t) runKind].area.addWithoutMerging (run);
@@ -178,6 +194,14 @@ void TileComposite::analyse (const juce::Image& picture)
         }
 
         closeRun (pixels.width);
+        std::swap (openRuns, nextOpenRuns);
+        nextOpenRuns.clear();
+    }
+
+    for (const auto& run : runs)
+    {
+        blended.addWithoutMerging (run);
+        blendedOutline.addRectangle (run);
     }
 }
 

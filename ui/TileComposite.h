@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // Draws a large premultiplied ARGB picture onto a graphics context for much less than one
 // drawImageAt costs. JUCE's software renderer blends a picture pixel by pixel whatever the
@@ -54,5 +55,10 @@ private:
     // subtracting them from each other, which grows with the square of their number, while an
     // outline becomes one edge table in a single pass.
     juce::Path blendedOutline;
+
+    // The blended runs while they are sorted: a run below one of the same columns extends it, so
+    // that a picture blended all over stays one rectangle and takes JUCE's plain blit.
+    std::vector<juce::Rectangle<int>> runs;
+    std::vector<size_t> openRuns, nextOpenRuns;
     juce::Rectangle<int> analysedBounds;
 };

@@ -202,6 +202,20 @@ TEST (TileComposite, blendsOnlyTheTilesThatAreNeitherEmptyNorOfOneOpaqueColour)
     EXPECT_EQ (all.getBounds(), image.getBounds());
 }
 
+TEST (TileComposite, aPictureBlendedAllOverStaysOneRectangle)
+{
+    // A translucent plate with nothing flat enough to fill: one blit of the whole picture, as
+    // drawImageAt does, rather than a clip of one strip per row of tiles.
+    juce::Image image (juce::Image::ARGB, 150, 70, true);
+    juce::Graphics (image).fillAll (plate());
+
+    TileComposite tiles;
+    tiles.analyse (image);
+
+    ASSERT_EQ (tiles.getBlendedArea().getNumRectangles(), 1);
+    EXPECT_EQ (tiles.getBlendedArea().getRectangle (0), image.getBounds());
+}
+
 TEST (TileComposite, aFillColourIsFoundExactlyWhereOneExists)
 {
     // Every pixel a colour premultiplies to has a colour that gives it back exactly.
