@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
     // Areas up to this many pixels are blurred at full resolution whatever the radius (a small
@@ -439,6 +443,18 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
             const auto& c = coarser->combined;
             rowBuffer.resize ((size_t) c.getWidth() + 2);
 
+            // Where each column falls between the coarse ones is the same on every row.
+            const int columns = fromCoarser.getWidth();
+            coarseColumn.resize ((size_t) columns);
+            coarseWeight.resize ((size_t) columns);
+            for (int i = 0; i < columns; ++i)
+            {
+                const float u = ((float) (fromCoarser.getX() + i) + 0.5f) / (float) s - 0.5f;
+                const int x0 = juce::jlimit (-1, c.getWidth() - 1, (int) std::floor (u));
+                coarseColumn[(size_t) i] = x0 + 1;
+                coarseWeight[(size_t) i] = u - (float) x0;
+            }
+
             for (int y = fromCoarser.getY(); y < fromCoarser.getBottom(); ++y)
             {
                 const float v = ((float) y + 0.5f) / (float) s - 0.5f;
@@ -454,14 +470,13 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
                 for (int x = 0; x < c.getWidth(); ++x)
                     blended[x + 1] = (above != nullptr ? above[x] * (1.0f - ty) : 0.0f) + (below != nullptr ? below[x] * ty : 0.0f);
 
-                auto* out = combined.getRow (y);
-                for (int x = fromCoarser.getX(); x < fromCoarser.getRight(); ++x)
+                auto* out = combined.getRow (y) + fromCoarser.getX();
+                const int* from = coarseColumn.data();
+                const float* weight = coarseWeight.data();
+                for (int i = 0; i < columns; ++i)
                 {
-                    const float u = ((float) x + 0.5f) / (float) s - 0.5f;
-                    const int x0 = juce::jlimit (-1, c.getWidth() - 1, (int) std::floor (u));
-                    const float tx = u - (float) x0;
-                    const float value = blended[x0 + 1] + (blended[x0 + 2] - blended[x0 + 1]) * tx;
-                    out[x] = 1.0f - juce::jlimit (0.0f, 1.0f, value);
+                    const float left = blended[from[i]], right = blended[from[i] + 1];
+                    out[i] = 1.0f - juce::jlimit (0.0f, 1.0f, left + (right - left) * weight[i]);
                 }
             }
         }
@@ -548,7 +563,6 @@ void GlowField::blendUp (juce::Image::BitmapData& target, const Level& level, ju
     columnIndex.resize ((size_t) w);
     columnWeight.resize ((size_t) w);
     columnFade.resize ((size_t) w);
-    runEnd.resize ((size_t) w);
     alphaRow.resize ((size_t) w);
 
     for (int i = 0; i < w; ++i)
@@ -560,10 +574,6 @@ void GlowField::blendUp (juce::Image::BitmapData& target, const Level& level, ju
         columnWeight[(size_t) i] = juce::jlimit (0.0f, 1.0f, u - (float) x0);
         columnFade[(size_t) i] = fade (juce::jmin (X - area.getX(), area.getRight() - 1 - X));
     }
-
-    // Target pixels come in runs that interpolate between the same two plane columns.
-    for (int i = w - 1; i >= 0; --i)
-        runEnd[(size_t) i] = i + 1 < w && columnIndex[(size_t) i + 1] == columnIndex[(size_t) i] ? runEnd[(size_t) i + 1] : i + 1;
 
     // Index j + 1 holds plane column j, for j from -1 to pw, the columns beyond the plane being 0.
     rowBuffer.assign ((size_t) pw + 3, 0.0f);
@@ -596,26 +606,46 @@ void GlowField::blendUp (juce::Image::BitmapData& target, const Level& level, ju
 
         auto* pixels = reinterpret_cast<juce::PixelARGB*> (target.getLinePointer (Y)) + out.getX();
 
-        // First the row's alpha bytes (a loop the compiler can vectorise), then the blends.
+        // First the row's alpha bytes, then the blends.
         std::uint8_t* alphas = alphaRow.data();
         const float* weights = columnWeight.data();
         const int* fades = columnFade.data();
-        const int* runs = runEnd.data();
         const int* columns = columnIndex.data();
         const float* values = rowBuffer.data();
 
-        for (int i = 0; i < w;)
+        // Each pixel's level lies between those of its two plane columns: a + (b - a) * weight,
+        // truncated, limited to 255 and faded.
+        const auto levelAt = [&] (int k)
         {
-            const int x0 = columns[i];
-            const int end = runs[i];
-            const float a = values[x0 + 1] + 0.5f;
-            const float d = values[x0 + 2] + 0.5f - a;
+            const float a = values[columns[k] + 1] + 0.5f;
+            const float d = values[columns[k] + 2] + 0.5f - a;
+            return (std::uint8_t) ((juce::jmin (255, (int) (a + d * weights[k])) * fades[k]) >> 8);
+        };
 
-            for (int k = i; k < end; ++k)
-                alphas[k] = (std::uint8_t) ((juce::jmin (255, (int) (a + d * weights[k])) * fades[k]) >> 8);
+        int i = 0;
 
-            i = end;
+       #if defined (__SSE2__)
+        // Four at a time, with the same arithmetic as levelAt.
+        const __m128 half = _mm_set1_ps (0.5f);
+        const __m128i limit = _mm_set1_epi16 (255);
+
+        for (; i + 4 <= w; i += 4)
+        {
+            const int* c = columns + i;
+            const __m128 a = _mm_add_ps (_mm_setr_ps (values[c[0] + 1], values[c[1] + 1], values[c[2] + 1], values[c[3] + 1]), half);
+            const __m128 b = _mm_add_ps (_mm_setr_ps (values[c[0] + 2], values[c[1] + 2], values[c[2] + 2], values[c[3] + 2]), half);
+            const __m128 mixed = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_loadu_ps (weights + i)));
+            const __m128i whole = _mm_cvttps_epi32 (mixed);
+            const __m128i limited = _mm_min_epi16 (_mm_packs_epi32 (whole, whole), limit);
+            const __m128i fade16 = _mm_packs_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (fades + i)), _mm_setzero_si128());
+            const __m128i faded = _mm_srli_epi16 (_mm_mullo_epi16 (limited, fade16), 8);
+            const auto four = (std::uint32_t) _mm_cvtsi128_si32 (_mm_packus_epi16 (faded, faded));
+            std::memcpy (alphas + i, &four, 4);
         }
+       #endif
+
+        for (; i < w; ++i)
+            alphas[i] = levelAt (i);
 
         Raster::blendScaledRow (pixels, alphas, w, &opaque, false);
     }

@@ -91,7 +91,8 @@ private:
 
     CoveragePlane blurred;
     std::vector<float> scratch, sums;
-    std::vector<int> columnIndex, columnFade, runEnd;
+    std::vector<int> columnIndex, columnFade, coarseColumn;
+    std::vector<float> coarseWeight;
     std::vector<float> columnWeight, rowBuffer;
     std::vector<std::uint8_t> alphaRow;
 };

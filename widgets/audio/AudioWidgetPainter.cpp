@@ -35,11 +35,16 @@ juce::Image::BitmapData& AudioWidgetPainter::startFrame()
 void AudioWidgetPainter::endFrame()
 {
     pixels.reset();
+    tiles.analyse (frame);
 }
 
 void AudioWidgetPainter::draw (juce::Graphics& g) const
 {
-    drawPicture (g, frame, scale, {});
+    // Tiles only where frame pixels are the target's pixels; a scaled frame is drawn whole.
+    if (scale == 1.0f)
+        tiles.draw (g, frame, 0, 0);
+    else
+        drawPicture (g, frame, scale, {});
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "ui/Glow.h"
 #include "ui/PaintCache.h"
 #include "ui/Raster.h"
+#include "ui/TileComposite.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,8 +13,9 @@
 // How an audio widget paints a large area every frame cheaply. What does not move (the plate,
 // grids, scales, labels, tracks) is a background picture drawn once per size, look and setting;
 // each frame starts as a copy of it, the moving parts are drawn into that copy with our own
-// raster code, and the result is one image for the graphics context. A paint whose content has
-// not changed since the last one (another part of the window was repainted) only draws that image.
+// raster code, and the result is one image for the graphics context, laid down tile by tile so
+// that its empty and flat parts cost a fill instead of a per-pixel blend. A paint whose content
+// has not changed since the last one (another part of the window was repainted) only draws that image.
 class AudioWidgetPainter
 {
 public:
@@ -42,9 +44,13 @@ public:
     int getFrameRenderCount() const noexcept { return frameRenders; }
     int getBackgroundRenderCount() const noexcept { return background.getRedrawCount(); }
 
+    // How the last frame is laid down, for tests and benchmarks.
+    const TileComposite& getTiles() const noexcept { return tiles; }
+
 private:
     CachedPicture background;
     juce::Image frame;
+    TileComposite tiles;
     std::optional<juce::Image::BitmapData> pixels;
     PaintKey lastFrameKey;
     bool frameValid = false;

@@ -253,3 +253,52 @@ TEST_F (AudioWidgetPaintCache, aChangedSizeThemeOrSettingIsDrawnAsAFreshWidgetDr
         }
     }
 }
+
+TEST_F (AudioWidgetPaintCache, aFrameLaidDownTileByTileLandsAsItsPictureDrawnWholeWould)
+{
+    // Over a backdrop with no flat area, in both themes and at a size where the glow is blurred at
+    // a reduced resolution: the widget's paint must leave exactly the pixels its own picture
+    // (the same frame, painted onto nothing) gives when drawn whole.
+    juce::Image backdrop (juce::Image::ARGB, 900, 360, true);
+    {
+        juce::Graphics g (backdrop);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF203040), 0.0f, 0.0f, juce::Colour (0xFFE0C0A0), 900.0f, 360.0f, false));
+        g.fillAll();
+    }
+
+    for (const auto& theme : { 0, 1 })
+    {
+        for (const auto* type : audioTypes)
+        {
+            applyTheme (theme, juce::Colour (0xFFFF5B5Bu));
+            Rig rig;
+            auto widget = rig.build (type, 900, 360);
+            ASSERT_NE (widget, nullptr) << type;
+
+            for (int i = 0; i < 20; ++i)
+            {
+                rig.writeFrame();
+                widget->refresh();
+            }
+
+            juce::Image picture (juce::Image::ARGB, 900, 360, true);
+            {
+                juce::Graphics g (picture);
+                const GlowScope glow (true, 1.0f);
+                widget->paintEntireComponent (g, false);
+            }
+
+            auto expected = backdrop.createCopy();
+            juce::Graphics (expected).drawImageAt (picture, 0, 0);
+
+            auto painted = backdrop.createCopy();
+            {
+                juce::Graphics g (painted);
+                const GlowScope glow (true, 1.0f);
+                widget->paintEntireComponent (g, false);
+            }
+
+            EXPECT_EQ (largestDifference (painted, expected), 0) << type << (theme == 0 ? ", dark" : ", light");
+        }
+    }
+}
