@@ -280,8 +280,7 @@ void StatusBar::setMidiActivity (bool active)
         return;
 
     midiActive = active;
-    if (itemVisible[StatusBarItem::midiIn] && ! midiArea.isEmpty())
-        repaint (midiArea.expanded (4));
+    repaintMidiIndicator();
 }
 
 void StatusBar::setMidiInputOpen (bool open)
@@ -290,6 +289,11 @@ void StatusBar::setMidiInputOpen (bool open)
         return;
 
     midiInputOpen = open;
+    repaintMidiIndicator();
+}
+
+void StatusBar::repaintMidiIndicator()
+{
     if (itemVisible[StatusBarItem::midiIn] && ! midiArea.isEmpty())
         repaint (midiArea.expanded (4));
 }

@@ -137,6 +137,7 @@ public:
     void timerCallback() override;
 
 private:
+    void repaintMidiIndicator();
     bool layOutMessage (juce::Rectangle<int> area);
     void runGrab();
 

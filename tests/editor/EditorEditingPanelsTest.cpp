@@ -8,6 +8,30 @@ using namespace EditorTest;
 
 namespace
 {
+    // A standalone editor in a window with JUCE's own title bar, as the standalone shows it.
+    struct StandaloneEditorInWindow
+    {
+        explicit StandaloneEditorInWindow (bool resizable)
+        {
+            window->setUsingNativeTitleBar (false);
+            window->setResizable (resizable, false);
+            window->setContentNonOwned (editor.get(), true);
+        }
+
+        ~StandaloneEditorInWindow()
+        {
+            window->clearContentComponent();
+            editor.reset();
+            window.reset();
+        }
+
+        std::unique_ptr<AudioPluginAudioProcessor> processor
+            = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        std::unique_ptr<juce::DocumentWindow> window
+            = std::make_unique<juce::DocumentWindow> ("Harmolux", juce::Colours::black, juce::DocumentWindow::allButtons);
+        std::unique_ptr<AudioPluginAudioProcessorEditor> editor = std::make_unique<AudioPluginAudioProcessorEditor> (*processor);
+    };
+
     struct EditorEditingPanelsTest : OpenEditorFixture
     {
         void SetUp() override
@@ -313,20 +337,15 @@ TEST_F (EditorEditingPanelsTest, TypedWindowSizesAreHeldToTheLimitsAndAnUnchange
     EXPECT_EQ (editor->getWidth(), 460);
     EXPECT_EQ (editor->getHeight(), 740);
     EXPECT_EQ (bar.getWidthField().getText(), "460");
-
 }
 
 // In the standalone a typed size resizes the window and keeps it on screen; a size that only comes
 // back unchanged (Escape, then the focus loss) leaves the window exactly where it is.
 TEST_F (EditorEditingPanelsTest, UnchangedSizeFromTheEditBarLeavesTheStandaloneWindowAlone)
 {
-    auto standalone = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
-    auto window = std::make_unique<juce::DocumentWindow> ("Harmolux", juce::Colours::black,
-                                                          juce::DocumentWindow::allButtons);
-    auto owned = std::make_unique<AudioPluginAudioProcessorEditor> (*standalone);
-    auto& e = *owned;
-    window->setUsingNativeTitleBar (false);
-    window->setContentNonOwned (&e, true);
+    StandaloneEditorInWindow framed (false);
+    auto& e = *framed.editor;
+    auto& window = framed.window;
     window->setTopLeftPosition (1300, 700);
     const auto placed = window->getBounds();
     e.getCanvas()->setEditMode (true);
@@ -344,24 +363,15 @@ TEST_F (EditorEditingPanelsTest, UnchangedSizeFromTheEditBarLeavesTheStandaloneW
     EXPECT_EQ (window->getWidth(), 900 + e.getWindowFrameWidth());
     EXPECT_GT (e.getTitleBarHeight(), 0);
     EXPECT_NE (window->getBounds().getPosition(), placed.getPosition());
-
-    window->clearContentComponent();
-    owned.reset();
-    window.reset();
 }
 
 // A resizable window has a frame on its sides: a typed width is the editor's, the frame comes
 // around it.
 TEST_F (EditorEditingPanelsTest, TypedSizeIsTheEditorsInAWindowWithAFrame)
 {
-    auto standalone = ProcessorTestSupport::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
-    auto window = std::make_unique<juce::DocumentWindow> ("Harmolux", juce::Colours::black,
-                                                          juce::DocumentWindow::allButtons);
-    auto owned = std::make_unique<AudioPluginAudioProcessorEditor> (*standalone);
-    auto& e = *owned;
-    window->setUsingNativeTitleBar (false);
-    window->setResizable (true, false);
-    window->setContentNonOwned (&e, true);
+    StandaloneEditorInWindow framed (true);
+    auto& e = *framed.editor;
+    auto& window = framed.window;
     ASSERT_GT (window->getWidth(), e.getWidth());
     e.getCanvas()->setEditMode (true);
     auto& bar = e.getEditBar();
@@ -372,10 +382,6 @@ TEST_F (EditorEditingPanelsTest, TypedSizeIsTheEditorsInAWindowWithAFrame)
     bar.getHeightField().onReturnKey();
     EXPECT_EQ (e.getWidth(), 900);
     EXPECT_EQ (e.getHeight(), 640);
-
-    window->clearContentComponent();
-    owned.reset();
-    window.reset();
 }
 
 TEST_F (EditorEditingPanelsTest, NarrowEditorShowsTheInspectorAsABottomSheet)
