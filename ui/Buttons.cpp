@@ -162,7 +162,7 @@ void IconTextButton::paintBackground (juce::Graphics& g, bool highlighted, bool 
                 g.fillRoundedRectangle (0.0f, 0.0f, w, h, 1.5f);
             }
 
-            g.setColour (style == buttonStyleAccent ? accent : outline);
+            g.setColour (style == buttonStyleAccent ? accentMark : outline);
             g.drawRoundedRectangle (insetOutline (w, h), 1.5f, 1.0f);
             break;
 
@@ -213,7 +213,7 @@ void IconTextButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHigh
     switch (style)
     {
         case buttonStylePrimary:   ink = LabelContrast::textColourOn (accent, juce::Colours::white); break;
-        case buttonStyleAccent:    ink = accent; break;
+        case buttonStyleAccent:    ink = accentMark; break;
         case buttonStyleField:     ink = shownText.isNotEmpty() ? ThemePalette::text : ThemePalette::icon; break;
         case buttonStyleSecondary:
         case numButtonStyles:      ink = textSecondary; break;
