@@ -124,10 +124,18 @@ juce::Range<float> HarmoluxKeyboardComponent::getKeyPosition (int midiNoteNumber
 
 juce::Colour HarmoluxKeyboardComponent::getLitOverlay (bool blackKey) const
 {
-    // A white or pale accent over white keys (or a dark one over black keys) would light nothing;
-    // measured against the face's top, where the key is lightest (white) or darkest (black).
-    const juce::Colour face (blackKey ? look.blackTop : look.whiteTop);
-    return LabelContrast::shadeOn ({ face }, ThemePalette::keyDownOverlay, LabelContrast::minimumGraphicRatio);
+    // A white or pale accent over white keys (or a dark one over black keys) would light nothing.
+    // An accent that shows where the face is lightest (white keys) or darkest (black keys) stays
+    // as it is; one that does not is shaded until it shows down the whole face.
+    const juce::Colour top (blackKey ? look.blackTop : look.whiteTop);
+    const juce::Colour bottom (blackKey ? look.blackBottom : look.whiteBottom);
+    const auto overlay = ThemePalette::keyDownOverlay;
+    const auto ratio = LabelContrast::minimumGraphicRatio;
+
+    if (LabelContrast::shadeOn ({ top }, overlay, ratio) == overlay)
+        return overlay;
+
+    return LabelContrast::shadeOn ({ top, bottom }, overlay, ratio);
 }
 
 juce::Colour HarmoluxKeyboardComponent::getOverlay (bool down, bool hovered, bool blackKey) const
