@@ -472,7 +472,7 @@ juce::Rectangle<float> ToggleSwitch::getKnobBounds (int width, int height, bool 
 void ToggleSwitch::paint (juce::Graphics& g)
 {
     const auto track = getTrackBounds (getWidth(), getHeight());
-    g.setColour (on ? ThemePalette::accent : ThemePalette::switchTrackOff);
+    g.setColour (on ? ThemePalette::accentMark : ThemePalette::switchTrackOff);
     g.fillRoundedRectangle (track, track.getHeight() * 0.5f);
 
     const auto knob = getKnobBounds (getWidth(), getHeight(), on);
