@@ -199,6 +199,19 @@ void IconTextButton::paintBackground (juce::Graphics& g, bool highlighted, bool 
     }
 }
 
+namespace
+{
+    // The usual accents read as they are on the bars; one lost there (white, very pale) is
+    // shaded as far as text needs, beyond what a mark needs.
+    juce::Colour accentStyleInk()
+    {
+        using namespace ThemePalette;
+        if (accentMark == accent)
+            return accent;
+        return LabelContrast::shadeOn ({ barBackground, fieldBackground }, accent, LabelContrast::minimumRatio);
+    }
+}
+
 void IconTextButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     using namespace ThemePalette;
@@ -213,7 +226,7 @@ void IconTextButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHigh
     switch (style)
     {
         case buttonStylePrimary:   ink = LabelContrast::textColourOn (accent, juce::Colours::white); break;
-        case buttonStyleAccent:    ink = accentMark; break;
+        case buttonStyleAccent:    ink = accentStyleInk(); break;
         case buttonStyleField:     ink = shownText.isNotEmpty() ? ThemePalette::text : ThemePalette::icon; break;
         case buttonStyleSecondary:
         case numButtonStyles:      ink = textSecondary; break;
