@@ -93,6 +93,15 @@ namespace
             closeStandaloneWindow();
         }
 
+        // The on-screen keyboard, given the keys; null when the layout shows none.
+        HarmoluxKeyboardComponent* giveKeysToKeyboard()
+        {
+            auto* keyboard = dynamic_cast<HarmoluxKeyboardComponent*> (&editor->getNoteKeysTarget());
+            if (keyboard != nullptr)
+                keyboard->grabKeyboardFocus();
+            return keyboard;
+        }
+
         // A click on the Layout button: it takes the keys, and opens the menu.
         void openLayoutsMenu()
         {
@@ -161,9 +170,8 @@ TEST_F (KeyFocusWindowTest, APromptOpenedFromTheMenuTakesTheTypingAndItsReturn)
 
 TEST_F (KeyFocusWindowTest, TheOnScreenKeyboardHasTheKeysAgainWhenAMenuCloses)
 {
-    auto* keyboard = dynamic_cast<HarmoluxKeyboardComponent*> (&editor->getNoteKeysTarget());
+    auto* keyboard = giveKeysToKeyboard();
     ASSERT_NE (keyboard, nullptr) << "the first layout shows no keyboard";
-    keyboard->grabKeyboardFocus();
 
     // Switching to a layout builds a new keyboard; it gets the keys.
     openLayoutsMenu();
@@ -198,9 +206,8 @@ TEST_F (KeyFocusWindowTest, TheOnScreenKeyboardHasTheKeysAgainWhenAMenuCloses)
 // (focus on it, arrows), the combo keeps the keys.
 TEST_F (KeyFocusWindowTest, ACombosPopupInTheInspectorGivesTheKeysBackWhenItCloses)
 {
-    auto* keyboard = dynamic_cast<HarmoluxKeyboardComponent*> (&editor->getNoteKeysTarget());
+    auto* keyboard = giveKeysToKeyboard();
     ASSERT_NE (keyboard, nullptr) << "the first layout shows no keyboard";
-    keyboard->grabKeyboardFocus();
 
     clickOn (editor->getEditButton());
     ASSERT_TRUE (editor->getCanvas()->isEditMode());
@@ -249,9 +256,8 @@ TEST_F (KeyFocusWindowTest, ACombosPopupInTheInspectorGivesTheKeysBackWhenItClos
 // once edit mode ends, computer-keyboard notes play without a click on the keyboard first.
 TEST_F (KeyFocusWindowTest, ClicksOnTheHeaderAndDoneLeaveTheKeysWithTheKeyboard)
 {
-    auto* keyboard = dynamic_cast<HarmoluxKeyboardComponent*> (&editor->getNoteKeysTarget());
+    auto* keyboard = giveKeysToKeyboard();
     ASSERT_NE (keyboard, nullptr) << "the first layout shows no keyboard";
-    keyboard->grabKeyboardFocus();
 
     clickOn (editor->getEditButton());
     ASSERT_TRUE (editor->getCanvas()->isEditMode());
