@@ -2,6 +2,7 @@
 
 #include "canvas/VizWidget.h"
 #include "ui/Buttons.h"
+#include "ui/KeyFocus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -130,6 +131,9 @@ private:
 
     juce::Rectangle<int> closeBox;
     int settingsEditorHeight = 0;
+
+    // The font, MIDI and settings combos hand the keys back to the editor after their popups.
+    ComboPopupKeyReturn comboKeys { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WidgetInspector)
 };

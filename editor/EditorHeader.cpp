@@ -88,7 +88,7 @@ void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
         g.setColour (ThemePalette::divider);
         g.fillRect (juce::Rectangle<float> ((float) x, (float) (y + hh - 1), (float) hw, 1.0f));
 
-        g.setColour (ThemePalette::accent);
+        g.setColour (ThemePalette::accentMark);
         g.fillRoundedRectangle ((float) (x + 12), (float) (y + hh / 2 - 4), 8.0f, 8.0f, 2.0f);
 
         if (! EditorLayout::isNarrow (getWidth()))

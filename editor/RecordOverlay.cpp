@@ -1,6 +1,7 @@
 #include "editor/RecordOverlay.h"
 
 #include "ui/FontRegistry.h"
+#include "ui/LabelContrast.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -67,13 +68,24 @@ juce::Font RecBadge::getFont() const
     return fontFromTypeface (FontRegistry::getInstance().getMonoTypeface (600), 11.0f);
 }
 
+juce::Colour RecBadge::getDotColour() const
+{
+    if (! recording)
+        return ThemePalette::textDim;
+
+    // Drawn over the bare canvas: a white accent on the light theme's white would leave "REC"
+    // without its dot. Judged as it shows at full strength.
+    const auto shown = LabelContrast::shadeOn ({ ThemePalette::appBackground }, ThemePalette::accent.withAlpha (alphaFor (1.0f, 0.85f)),
+                                               LabelContrast::minimumGraphicRatio);
+    return shown.withAlpha ((juce::uint8) 0xFF);
+}
+
 void RecBadge::paint (juce::Graphics& g)
 {
     const auto fade = fadeFor (countdown);
     const auto h = (float) getHeight();
 
-    const auto dot = recording ? ThemePalette::accent : ThemePalette::textDim;
-    g.setColour (dot.withAlpha (alphaFor (fade, 0.85f)));
+    g.setColour (getDotColour().withAlpha (alphaFor (fade, 0.85f)));
     g.fillEllipse (0.0f, h / 2.0f - 4.5f, 9.0f, 9.0f);
 
     g.setColour (ThemePalette::text.withAlpha (alphaFor (fade, 0.8f)));

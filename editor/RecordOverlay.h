@@ -25,6 +25,10 @@ public:
     // fade × factor as an alpha byte, 0 and 255 at the ends.
     static juce::uint8 alphaFor (float fade, float factor) noexcept;
 
+    // The dot's colour before fading: a shade of the accent that shows on the canvas while
+    // recording, textDim once stopped.
+    juce::Colour getDotColour() const;
+
     void paint (juce::Graphics&) override;
 
     // One 16 ms tick, callable directly.

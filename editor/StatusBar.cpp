@@ -91,7 +91,7 @@ void StatusBar::RecordControl::paint (juce::Graphics& g)
     g.setColour (separator);
     g.fillRect (w - juce::jmin (w, chooserWidth), h / 2 - 8, 1, 16);
 
-    g.setColour (accent);
+    g.setColour (accentMark);
     g.fillEllipse (12.0f, (float) h / 2.0f - 3.0f, 6.0f, 6.0f);
 
     const auto label = getLabel();
@@ -196,7 +196,7 @@ StatusBar::StatusBar()
     updateGrabText();
 
     sustainButton.setStyle (buttonStyleField);
-    sustainButton.setDotColour (ThemePalette::accent);
+    sustainButton.setDotColour (ThemePalette::accentMark);
     sustainButton.setTooltip ("Toggle sustain");
     sustainButton.onClick = [this] { if (onSustainToggled != nullptr) onSustainToggled (! sustainOn); };
     addAndMakeVisible (sustainButton);
@@ -592,7 +592,7 @@ void StatusBar::paint (juce::Graphics& g)
 
 void StatusBar::lookAndFeelChanged()
 {
-    sustainButton.setDotColour (ThemePalette::accent);
+    sustainButton.setDotColour (ThemePalette::accentMark);
     resized();
 }
 

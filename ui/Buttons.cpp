@@ -162,7 +162,7 @@ void IconTextButton::paintBackground (juce::Graphics& g, bool highlighted, bool 
                 g.fillRoundedRectangle (0.0f, 0.0f, w, h, 1.5f);
             }
 
-            g.setColour (style == buttonStyleAccent ? accent : outline);
+            g.setColour (style == buttonStyleAccent ? accentMark : outline);
             g.drawRoundedRectangle (insetOutline (w, h), 1.5f, 1.0f);
             break;
 
@@ -199,6 +199,19 @@ void IconTextButton::paintBackground (juce::Graphics& g, bool highlighted, bool 
     }
 }
 
+namespace
+{
+    // The usual accents read as they are on the bars; one lost there (white, very pale) is
+    // shaded as far as text needs, beyond what a mark needs.
+    juce::Colour accentStyleInk()
+    {
+        using namespace ThemePalette;
+        if (accentMark == accent)
+            return accent;
+        return LabelContrast::shadeOn ({ barBackground, fieldBackground }, accent, LabelContrast::minimumRatio);
+    }
+}
+
 void IconTextButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     using namespace ThemePalette;
@@ -213,7 +226,7 @@ void IconTextButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHigh
     switch (style)
     {
         case buttonStylePrimary:   ink = LabelContrast::textColourOn (accent, juce::Colours::white); break;
-        case buttonStyleAccent:    ink = accent; break;
+        case buttonStyleAccent:    ink = accentStyleInk(); break;
         case buttonStyleField:     ink = shownText.isNotEmpty() ? ThemePalette::text : ThemePalette::icon; break;
         case buttonStyleSecondary:
         case numButtonStyles:      ink = textSecondary; break;
@@ -472,7 +485,7 @@ juce::Rectangle<float> ToggleSwitch::getKnobBounds (int width, int height, bool 
 void ToggleSwitch::paint (juce::Graphics& g)
 {
     const auto track = getTrackBounds (getWidth(), getHeight());
-    g.setColour (on ? ThemePalette::accent : ThemePalette::switchTrackOff);
+    g.setColour (on ? ThemePalette::accentMark : ThemePalette::switchTrackOff);
     g.fillRoundedRectangle (track, track.getHeight() * 0.5f);
 
     const auto knob = getKnobBounds (getWidth(), getHeight(), on);

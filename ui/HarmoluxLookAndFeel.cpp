@@ -202,7 +202,7 @@ void HarmoluxLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButto
     const float alpha = enabled ? 1.0f : disabledAlpha;
 
     const auto track = getToggleTrackBounds (h);
-    auto trackColour = on ? ThemePalette::accent : ThemePalette::switchTrackOff;
+    auto trackColour = on ? ThemePalette::accentMark : ThemePalette::switchTrackOff;
     if (shouldDrawButtonAsHighlighted && enabled)
         trackColour = trackColour.brighter (0.08f);
 
@@ -291,7 +291,7 @@ void HarmoluxLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rect
         const float d = (float) (h - 12);
         if (d > 0.0f)
         {
-            g.setColour (ThemePalette::accent);
+            g.setColour (ThemePalette::accentMark);
             g.fillEllipse ((float) (x + w - h + 6), (float) (y + 6), d, d);
         }
     }
@@ -497,7 +497,7 @@ void HarmoluxLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graph
 
     if (front)
     {
-        g.setColour (ThemePalette::accent);
+        g.setColour (ThemePalette::accentMark);
         g.fillRect (area.getX(), area.getBottom() - 2, area.getWidth(), 2);
     }
 }

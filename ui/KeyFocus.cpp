@@ -108,3 +108,52 @@ void claimKeyboardFocus (juce::Component& target)
     if (peer != nullptr && ! windowHadFocus)
         FocusClaim::start (target);
 }
+
+//==============================================================================
+namespace
+{
+    // JUCE tells nobody when a combo's popup closes; a short poll while one is open sees it.
+    constexpr int comboPopupPollMs = 40;
+}
+
+ComboPopupKeyReturn::ComboPopupKeyReturn (juce::Component& c) : container (c)
+{
+    container.addMouseListener (this, true);
+}
+
+ComboPopupKeyReturn::~ComboPopupKeyReturn()
+{
+    stopTimer();
+    container.removeMouseListener (this);
+}
+
+void ComboPopupKeyReturn::mouseDown (const juce::MouseEvent& e)
+{
+    // Listeners hear the press after the combo itself, which has marked its popup as open by then.
+    for (auto* c = e.eventComponent; c != nullptr && c != &container; c = c->getParentComponent())
+    {
+        if (auto* combo = dynamic_cast<juce::ComboBox*> (c))
+        {
+            if (combo->isPopupActive())
+            {
+                openedByClick = combo;
+                startTimer (comboPopupPollMs);
+            }
+            return;
+        }
+    }
+}
+
+void ComboPopupKeyReturn::timerCallback()
+{
+    auto* combo = openedByClick.getComponent();
+
+    if (combo != nullptr && combo->isPopupActive())
+        return;
+
+    stopTimer();
+    openedByClick = nullptr;
+
+    if (combo != nullptr && combo->isShowing())
+        restoreKeyFocusFrom (*combo);
+}

@@ -33,3 +33,24 @@ void restoreKeyFocusFrom (juce::Component& owner);
 // that, the component also takes the keys back once from the component JUCE hands them to when
 // the window's focus arrives (within a second). Message thread.
 void claimKeyboardFocus (juce::Component& target);
+
+// A ComboBox's popup is JUCE's own menu, which knows nothing of KeyFocusHome: once a popup that a
+// click opened on a combo inside the container has closed (with a choice or without), the keys go
+// back through restoreKeyFocusFrom. A combo used from the keyboard (Tab to it, arrows, Return for
+// its list) keeps them. A member of the container, declared after the combos. Message thread.
+class ComboPopupKeyReturn final : private juce::MouseListener,
+                                  private juce::Timer
+{
+public:
+    explicit ComboPopupKeyReturn (juce::Component& container);
+    ~ComboPopupKeyReturn() override;
+
+private:
+    void mouseDown (const juce::MouseEvent&) override;
+    void timerCallback() override;
+
+    juce::Component& container;
+    juce::Component::SafePointer<juce::ComboBox> openedByClick;
+
+    JUCE_DECLARE_NON_COPYABLE (ComboPopupKeyReturn)
+};

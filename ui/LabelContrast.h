@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <initializer_list>
+
 // Text colours for labels drawn on coloured fills. The accent is the user's (or a layout's)
 // choice and can be any colour, white included, so a label on an accent fill keeps its own
 // colour only while it stays readable there.
@@ -28,4 +30,11 @@ namespace LabelContrast
     // it, e.g. with juce::Colour::overlaidWith): the wanted colour when it contrasts with the fill
     // by at least the given ratio, otherwise white or darkInk, whichever contrasts more.
     juce::Colour textColourOn (juce::Colour fill, juce::Colour wanted, double ratio = minimumRatio) noexcept;
+
+    // The colour to draw a mark or an overlay in, so that where it is drawn it differs from every
+    // one of the fills by at least the ratio. A translucent colour counts as it shows, flattened
+    // onto each fill, and keeps its alpha. The wanted colour when it already holds; otherwise the
+    // nearest shade of it that does (darker on light fills, lighter on dark ones, with its hue
+    // kept); where no shade holds, white or darkInk, whichever comes closer.
+    juce::Colour shadeOn (std::initializer_list<juce::Colour> fills, juce::Colour wanted, double ratio) noexcept;
 }

@@ -373,13 +373,24 @@ KeyBadge::Layout KeyBadge::getLayout() const
     return layOut (getWidth(), getHeight(), wideInset, width / probeSize);
 }
 
+juce::Colour KeyBadge::getTintColour()
+{
+    return ThemePalette::background.overlaidWith (ThemePalette::accent.withAlpha (tintAlpha));
+}
+
+juce::Colour KeyBadge::getTextColour()
+{
+    // On the light theme's pale tint even the usual accents fall short as text.
+    return LabelContrast::shadeOn ({ getTintColour() }, ThemePalette::accent, LabelContrast::minimumRatio);
+}
+
 void KeyBadge::paint (juce::Graphics& g)
 {
     const int w = getWidth();
     const int h = getHeight();
     const auto accent = ThemePalette::accent;
 
-    g.setColour (accent.withAlpha ((juce::uint8) 0x1F));
+    g.setColour (accent.withAlpha (tintAlpha));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 1.0f);
     g.setColour (accent.withAlpha ((juce::uint8) 0x54));
     g.drawRoundedRectangle (0.5f, 0.5f, std::max ((float) w - 1.0f, 0.0f), std::max ((float) h - 1.0f, 0.0f), 1.0f, 1.0f);
@@ -389,7 +400,7 @@ void KeyBadge::paint (juce::Graphics& g)
     if (l.caption.getWidth() <= 0 && l.value.getWidth() <= 0)
         return;
 
-    g.setColour (accent);
+    g.setColour (getTextColour());
 
     if (l.showCaption)
     {

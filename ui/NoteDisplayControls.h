@@ -133,9 +133,14 @@ public:
     // The layout at the badge's current size, for its current text and font.
     Layout getLayout() const;
 
+    // The badge's fill as it shows on a widget's background, and the text colour on it.
+    static juce::Colour getTintColour();
+    static juce::Colour getTextColour();
+
     void paint (juce::Graphics&) override;
 
 private:
+    static constexpr juce::uint8 tintAlpha = 0x1F;
     juce::String text { "C" };
     bool wideInset = false;
     juce::String fontName;

@@ -1,5 +1,6 @@
 #include "ui/ThemePalette.h"
 
+#include "ui/LabelContrast.h"
 #include "ui/LookDefaults.h"
 
 namespace
@@ -23,6 +24,7 @@ namespace ThemePalette
     juce::Colour text;
     juce::Colour separator;
     juce::Colour accent;
+    juce::Colour accentMark;
     juce::Colour appBackground;
     juce::Colour barBackground;
     juce::Colour editCanvasBackground;
@@ -127,6 +129,10 @@ void applyTheme (int mode, juce::uint32 accentArgb)
     keyHighlight = juce::Colour (withAlphaByte (accentArgb, 0xBB));
     keyDownOverlay = juce::Colour (withAlphaByte (accentArgb, 0xBB));
     keyHoverOverlay = juce::Colour (withAlphaByte (accentArgb, 0x33));
+
+    // A white or pale accent would leave the header's mark and the status dots blank on the
+    // light bars; the usual accents stand out enough and stay as they are.
+    accentMark = LabelContrast::shadeOn ({ barBackground, fieldBackground }, accent, LabelContrast::minimumGraphicRatio);
 }
 
 int getThemeMode()

@@ -10,6 +10,7 @@ namespace ThemePalette
     extern juce::Colour text;                 // primary text
     extern juce::Colour separator;            // thin lines inside controls and bars
     extern juce::Colour accent;               // accent colour, always opaque
+    extern juce::Colour accentMark;           // the accent for marks, dots, ticks and switch tracks on the bars, fields and panels
     extern juce::Colour appBackground;        // canvas outside edit mode, pop-out windows
     extern juce::Colour barBackground;        // header, edit bar, status bar, title bars
     extern juce::Colour editCanvasBackground; // canvas in edit mode

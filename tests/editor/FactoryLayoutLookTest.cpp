@@ -7,8 +7,11 @@
 #include "tests/support/StatusBarChecks.h"
 #include "tests/support/WidgetPaintChecks.h"
 #include "ui/LabelContrast.h"
+#include "ui/LookDefaults.h"
 #include "widgets/theory/CircleOfFifthsGeometry.h"
 #include "widgets/theory/CircleOfFifthsWidget.h"
+#include "widgets/theory/KeyBadgeWidget.h"
+#include "widgets/theory/KeyboardWidget.h"
 #include "widgets/theory/NotePillsWidget.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +197,130 @@ TEST_F (FactoryLayoutLookTest, EveryFactoryLayoutIsReadableAndWholeInBothThemes)
                         expectReadablePills (*editor, image, pills->getRow(), shown);
                 }
             }
+
+            juce::MidiBuffer release;
+            for (const auto note : { 60, 64, 67 })
+                release.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+            EditorTest::runBlock (processor, release);
+        }
+    }
+}
+
+// What the accent marks on the light bars and keys: with the Mobile Layout's white accent and with
+// the default one, in both themes, with a chord held and sustain on, the header's mark, the record
+// and sustain dots, the lit keys and the key badge's text each stand out from what lies under them.
+TEST_F (FactoryLayoutLookTest, AccentMarksStandOutFromWhatTheyAreDrawnOn)
+{
+    struct AccentCase
+    {
+        const char* name;
+        juce::uint32 argb;
+    };
+
+    const AccentCase accents[] { { "white", 0xFFFFFFFFu }, { "default", LookDefaults::accentColour } };
+    const auto markRatio = LabelContrast::minimumGraphicRatio;
+
+    for (const auto& accent : accents)
+    {
+        for (const auto& theme : WidgetTest::bothThemes)
+        {
+            const auto where = juce::String (accent.name) + " accent, " + theme.name;
+            EditorTest::removeLayoutFiles();
+
+            auto editor = std::make_unique<Editor> (processor);
+            editor->getCanvas()->loadPreset ("Mobile Layout");
+            editor->getOptionsPanel().onThemeModeChanged (theme.mode);
+            editor->getOptionsPanel().onAccentColourChanged (accent.argb);
+            ASSERT_EQ (getThemeMode(), theme.mode) << where;
+            ASSERT_EQ (ThemePalette::accent.getARGB(), accent.argb) << where;
+            // No factory layout holds a key badge: one goes on top, over the layout's first cells.
+            ASSERT_NE (editor->getCanvas()->addWidget ("keyBadge", 0, 0, 2, 1, {}), nullptr) << where;
+
+            EditorTest::runBlock (processor, EditorTest::noteOns ({ 60, 64, 67 }));
+            editor->timerCallback();
+            auto& bar = editor->getStatusBar();
+            bar.setSustainState (true);
+
+            const auto image = uitest::render (*editor);
+            saveArtifact (image, juce::String ("accent-marks-") + accent.name + "-" + theme.name);
+            const auto at = [&image] (juce::Point<int> p) { return image.getPixelAt (p.x, p.y); };
+
+            // The header's mark, against the bar beside it.
+            const auto header = editor->getHeaderArea();
+            const auto markCentre = juce::Point<int> (header.getX() + 16, header.getY() + header.getHeight() / 2);
+            EXPECT_GE (LabelContrast::contrastRatio (at (markCentre), at (markCentre.translated (-10, 0))), markRatio)
+                << where << ": header mark";
+
+            // The record dot, against the box it sits in.
+            auto& record = bar.getRecordControl();
+            const auto dotCentre = editor->getLocalPoint (&record, juce::Point<int> (15, record.getHeight() / 2));
+            EXPECT_GE (LabelContrast::contrastRatio (at (dotCentre), at (dotCentre.translated (-9, 0))), markRatio)
+                << where << ": record dot";
+
+            // The sustain dot, on the button's field and on the bar (the lit button has no fill).
+            const auto dot = bar.getSustainButton().getDotColour();
+            EXPECT_GE (LabelContrast::contrastRatio (dot, ThemePalette::fieldBackground), markRatio) << where << ": sustain dot";
+            EXPECT_GE (LabelContrast::contrastRatio (dot, ThemePalette::barBackground), markRatio) << where << ": sustain dot";
+
+            int keyboards = 0, badges = 0;
+            for (auto* frame : editor->getCanvas()->frames)
+            {
+                if (auto* keyboardWidget = dynamic_cast<KeyboardWidget*> (frame->getWidget()))
+                {
+                    ++keyboards;
+                    auto& keys = keyboardWidget->getKeyboard();
+                    ASSERT_TRUE (keys.isNoteLit (60) && ! keys.isNoteLit (57)) << where;
+                    ASSERT_TRUE (keys.getRangeStart() <= 57 && keys.getRangeEnd() >= 72) << where;
+
+                    // Every look of the keys: lit keys of the chord against unlit ones, low on
+                    // the key where no black key covers it; the black keys through their
+                    // overlay on the face.
+                    for (const auto& look : getKeyboardLooks())
+                    {
+                        keys.setLook (look);
+                        const auto keysImage = uitest::render (*editor);
+                        const auto shown = where + ", " + look.name;
+                        if (look.name == getKeyboardLooks().front().name)
+                            saveArtifact (keysImage, juce::String ("accent-keys-") + accent.name + "-" + theme.name);
+
+                        struct KeyPair { int lit, unlit; };
+                        // The unlit keys lie away from the lit ones, out of reach of their glow.
+                        for (const auto& pair : { KeyPair { 60, 57 }, KeyPair { 64, 72 } })
+                        {
+                            const auto point = [&] (int note)
+                            {
+                                const auto r = keys.getRectangleForKey (note);
+                                return editor->getLocalPoint (&keys, juce::Point<float> (r.getCentreX(), r.getY() + 0.85f * r.getHeight()))
+                                    .roundToInt();
+                            };
+                            const auto lit = point (pair.lit), unlit = point (pair.unlit);
+                            EXPECT_GE (LabelContrast::contrastRatio (keysImage.getPixelAt (lit.x, lit.y), keysImage.getPixelAt (unlit.x, unlit.y)),
+                                       markRatio) << shown << ": lit key " << pair.lit;
+                        }
+
+                        for (const auto black : { false, true })
+                        {
+                            const juce::Colour face (black ? look.blackTop : look.whiteTop);
+                            EXPECT_GE (LabelContrast::contrastRatio (face, face.overlaidWith (keys.getLitOverlay (black))), markRatio)
+                                << shown << (black ? ": lit black key" : ": lit white key");
+                        }
+                    }
+                }
+                else if (auto* badgeWidget = dynamic_cast<KeyBadgeWidget*> (frame->getWidget()))
+                {
+                    ++badges;
+                    auto& badge = badgeWidget->getBadge();
+                    EXPECT_GE (LabelContrast::contrastRatio (KeyBadge::getTextColour(), KeyBadge::getTintColour()),
+                               LabelContrast::minimumRatio) << where << ": key badge text";
+
+                    // The text as drawn, against the badge's own fill.
+                    const auto area = editor->getLocalArea (&badge, badge.getLayout().value);
+                    const auto fill = at (editor->getLocalPoint (&badge, juce::Point<int> (2, badge.getHeight() / 2)));
+                    EXPECT_GE (strongestContrast (image, area, fill), LabelContrast::minimumRatio) << where << ": key badge text";
+                }
+            }
+            EXPECT_GT (keyboards, 0) << where;
+            EXPECT_GT (badges, 0) << where;
 
             juce::MidiBuffer release;
             for (const auto note : { 60, 64, 67 })

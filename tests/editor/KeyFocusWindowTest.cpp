@@ -93,6 +93,15 @@ namespace
             closeStandaloneWindow();
         }
 
+        // The on-screen keyboard, given the keys; null when the layout shows none.
+        HarmoluxKeyboardComponent* giveKeysToKeyboard()
+        {
+            auto* keyboard = dynamic_cast<HarmoluxKeyboardComponent*> (&editor->getNoteKeysTarget());
+            if (keyboard != nullptr)
+                keyboard->grabKeyboardFocus();
+            return keyboard;
+        }
+
         // A click on the Layout button: it takes the keys, and opens the menu.
         void openLayoutsMenu()
         {
@@ -161,9 +170,8 @@ TEST_F (KeyFocusWindowTest, APromptOpenedFromTheMenuTakesTheTypingAndItsReturn)
 
 TEST_F (KeyFocusWindowTest, TheOnScreenKeyboardHasTheKeysAgainWhenAMenuCloses)
 {
-    auto* keyboard = dynamic_cast<HarmoluxKeyboardComponent*> (&editor->getNoteKeysTarget());
+    auto* keyboard = giveKeysToKeyboard();
     ASSERT_NE (keyboard, nullptr) << "the first layout shows no keyboard";
-    keyboard->grabKeyboardFocus();
 
     // Switching to a layout builds a new keyboard; it gets the keys.
     openLayoutsMenu();
@@ -193,13 +201,63 @@ TEST_F (KeyFocusWindowTest, TheOnScreenKeyboardHasTheKeysAgainWhenAMenuCloses)
     EXPECT_TRUE (keyboard->hasKeyboardFocus (false));
 }
 
+// A combo box in the widget inspector opens JUCE's own popup: once a click has opened it and it
+// closes, with a choice or without, computer-keyboard notes play again. Used from the keyboard
+// (focus on it, arrows), the combo keeps the keys.
+TEST_F (KeyFocusWindowTest, ACombosPopupInTheInspectorGivesTheKeysBackWhenItCloses)
+{
+    auto* keyboard = giveKeysToKeyboard();
+    ASSERT_NE (keyboard, nullptr) << "the first layout shows no keyboard";
+
+    clickOn (editor->getEditButton());
+    ASSERT_TRUE (editor->getCanvas()->isEditMode());
+    auto* frame = editor->getCanvas()->frames.getFirst();
+    ASSERT_NE (frame, nullptr);
+    ASSERT_NE (frame->onOptions, nullptr);
+    frame->onOptions (frame);
+    auto& inspector = editor->getInspector();
+    ASSERT_TRUE (inspector.isShowing());
+    auto& combo = inspector.getFontCombo();
+    ASSERT_GE (combo.getNumItems(), 2);
+    pumpFor (100);
+
+    // A click opens the popup and hands the combo the keys; the choice gives them back.
+    const auto firstId = combo.getSelectedId();
+    const auto choice = combo.getItemText (firstId == combo.getItemId (0) ? 1 : 0);
+    clickOn (combo);
+    ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() != nullptr; }));
+    EXPECT_TRUE (combo.hasKeyboardFocus (false));
+    ASSERT_TRUE (clickMenuItem (choice));
+    ASSERT_TRUE (pumpUntil ([&combo, &choice] { return combo.getText() == choice; }));
+    EXPECT_TRUE (pumpUntil ([keyboard] { return keyboard->hasKeyboardFocus (false); }, 2000));
+    pumpFor (300);
+    EXPECT_TRUE (keyboard->hasKeyboardFocus (false)) << "the window's returning focus took the keys back to the combo";
+
+    // Closed without a choice, the same.
+    clickOn (combo);
+    ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() != nullptr; }));
+    ASSERT_TRUE (takeFocusFromMainWindow (*findOpenMenu()));
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (pumpUntil ([keyboard] { return keyboard->hasKeyboardFocus (false); }, 2000));
+    pumpFor (300);
+    EXPECT_TRUE (keyboard->hasKeyboardFocus (false));
+
+    // From the keyboard: the combo takes the keys, an arrow moves its choice, and it keeps them.
+    combo.grabKeyboardFocus();
+    ASSERT_TRUE (combo.hasKeyboardFocus (false));
+    const auto before = combo.getSelectedItemIndex();
+    typeKey (before + 1 < combo.getNumItems() ? juce::KeyPress (juce::KeyPress::downKey) : juce::KeyPress (juce::KeyPress::upKey));
+    pumpFor (300);
+    EXPECT_NE (combo.getSelectedItemIndex(), before);
+    EXPECT_TRUE (combo.hasKeyboardFocus (false));
+}
+
 // Clicks on the header's buttons, on the editor's own background and on frames in edit mode:
 // once edit mode ends, computer-keyboard notes play without a click on the keyboard first.
 TEST_F (KeyFocusWindowTest, ClicksOnTheHeaderAndDoneLeaveTheKeysWithTheKeyboard)
 {
-    auto* keyboard = dynamic_cast<HarmoluxKeyboardComponent*> (&editor->getNoteKeysTarget());
+    auto* keyboard = giveKeysToKeyboard();
     ASSERT_NE (keyboard, nullptr) << "the first layout shows no keyboard";
-    keyboard->grabKeyboardFocus();
 
     clickOn (editor->getEditButton());
     ASSERT_TRUE (editor->getCanvas()->isEditMode());
@@ -234,5 +292,5 @@ TEST_F (KeyFocusWindowTest, ClicksOnTheHeaderAndDoneLeaveTheKeysWithTheKeyboard)
 
 TEST (KeyFocusOnOwnDisplay, TheKeyFocusTestsPassWhereNoOtherWindowTakesTheFocus)
 {
-    runOnOwnDisplay (ownDisplayVariable, "KeyFocusWindowTest.*", 3);
+    runOnOwnDisplay (ownDisplayVariable, "KeyFocusWindowTest.*", 4);
 }

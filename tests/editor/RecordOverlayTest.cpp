@@ -1,6 +1,8 @@
 // The toast and the REC badge in the record overlay: widths, ticks, fading and hiding.
 #include "editor/RecordOverlay.h"
 #include "tests/support/UiTestHelpers.h"
+#include "ui/LabelContrast.h"
+#include "ui/LookDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -199,5 +201,38 @@ TEST_F (OverlayTest, aProblemShowsItsOwnMarkNotTheCheckMark)
         const auto image = toast.createComponentSnapshot (toast.getLocalBounds(), true, 1.0f);
         EXPECT_EQ (countNear (image, juce::Colour (Toast::checkColour)) > 5, c.check);
         EXPECT_EQ (countNear (image, juce::Colour (Toast::problemColour)) > 5, c.problem);
+    }
+}
+
+// The REC badge's dot lies on the bare canvas: with a white accent on the light theme's white it
+// still shows, and the usual accent stays as it is.
+TEST_F (OverlayTest, theRecordingDotShowsOnTheCanvasWhateverTheAccent)
+{
+    struct Case { int mode; juce::uint32 accent; bool keepsAccent; };
+    const Case cases[] = {
+        { 1, 0xFFFFFFFFu, false },
+        { 1, LookDefaults::accentColour, true },
+        { 0, 0xFFFFFFFFu, true },
+        { 0, LookDefaults::accentColour, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode) + " " + juce::String::toHexString ((juce::int64) c.accent));
+        applyTheme (c.mode, c.accent);
+        RecBadge badge;
+        badge.setSize (80, 20);
+        badge.show (true);
+
+        juce::Image image (juce::Image::ARGB, 80, 20, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (ThemePalette::appBackground);
+            badge.paintEntireComponent (g, false);
+        }
+
+        const auto dot = image.getPixelAt (4, 10);
+        EXPECT_GE (LabelContrast::contrastRatio (dot, ThemePalette::appBackground), LabelContrast::minimumGraphicRatio);
+        EXPECT_EQ (badge.getDotColour() == ThemePalette::accent, c.keepsAccent);
     }
 }

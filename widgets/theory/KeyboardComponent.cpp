@@ -1,6 +1,7 @@
 #include "widgets/theory/KeyboardComponent.h"
 
 #include "ui/FontRegistry.h"
+#include "ui/LabelContrast.h"
 #include "ui/ThemePalette.h"
 #include "canvas/VizWidget.h"
 #include "widgets/common/WidgetFonts.h"
@@ -95,7 +96,7 @@ bool HarmoluxKeyboardComponent::isNoteLit (int note) const
 std::map<int, juce::uint32> HarmoluxKeyboardComponent::getHighlightColours() const
 {
     std::map<int, juce::uint32> colours;
-    const auto colour = ThemePalette::keyDownOverlay.getARGB();
+    const auto colour = getLitOverlay (false).getARGB();
 
     for (int note = getRangeStart(); note <= getRangeEnd(); ++note)
         if (isNoteLit (note))
@@ -121,10 +122,26 @@ juce::Range<float> HarmoluxKeyboardComponent::getKeyPosition (int midiNoteNumber
     return KeyboardGeometry::getKeyPosition (midiNoteNumber, targetKeyWidth, getBlackNoteWidthProportion());
 }
 
-juce::Colour HarmoluxKeyboardComponent::getOverlay (bool down, bool hovered) const
+juce::Colour HarmoluxKeyboardComponent::getLitOverlay (bool blackKey) const
+{
+    // A white or pale accent over white keys (or a dark one over black keys) would light nothing.
+    // An accent that shows where the face is lightest (white keys) or darkest (black keys) stays
+    // as it is; one that does not is shaded until it shows down the whole face.
+    const juce::Colour top (blackKey ? look.blackTop : look.whiteTop);
+    const juce::Colour bottom (blackKey ? look.blackBottom : look.whiteBottom);
+    const auto overlay = ThemePalette::keyDownOverlay;
+    const auto ratio = LabelContrast::minimumGraphicRatio;
+
+    if (LabelContrast::shadeOn ({ top }, overlay, ratio) == overlay)
+        return overlay;
+
+    return LabelContrast::shadeOn ({ top, bottom }, overlay, ratio);
+}
+
+juce::Colour HarmoluxKeyboardComponent::getOverlay (bool down, bool hovered, bool blackKey) const
 {
     if (down)
-        return ThemePalette::keyDownOverlay;
+        return getLitOverlay (blackKey);
     if (hovered)
         return ThemePalette::keyHoverOverlay;
     return juce::Colours::transparentBlack;
@@ -156,7 +173,7 @@ void HarmoluxKeyboardComponent::drawWhiteNote (int note, juce::Graphics& g, juce
         g.fillRect (face.withHeight (shade));
     }
 
-    const auto overlay = getOverlay (isDown, hovered);
+    const auto overlay = getOverlay (isDown, hovered, false);
     if (! overlay.isTransparent())
     {
         g.setColour (overlay);
@@ -204,7 +221,7 @@ void HarmoluxKeyboardComponent::drawKey (juce::Graphics& g, juce::Rectangle<floa
                                              juce::Colour (look.blackBottom), area.getX(), area.getBottom(), false));
     KeyboardGeometry::fillKeyShape (g, area, look.blackCornerRadius);
 
-    const auto overlay = getOverlay (down, hovered);
+    const auto overlay = getOverlay (down, hovered, true);
     if (! overlay.isTransparent())
     {
         g.setColour (overlay);

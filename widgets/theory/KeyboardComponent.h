@@ -35,6 +35,10 @@ public:
     // Every lit note of the range, mapped to its glow colour.
     std::map<int, juce::uint32> getHighlightColours() const;
 
+    // The overlay (and glow colour) of a lit key: the palette's keyDownOverlay while it shows on
+    // the key's face, else a shade of it that does.
+    juce::Colour getLitOverlay (bool blackKey) const;
+
     // Compares glow colours and the hovered key with the last ones; repaints on a change.
     void refreshHighlights();
 
@@ -74,7 +78,7 @@ private:
     void drawKey (juce::Graphics&, juce::Rectangle<float> area, int note, bool down, bool hovered);
     void drawGlow (juce::Graphics&, const std::map<int, juce::uint32>& colours, bool blackKeys,
                    std::vector<std::unique_ptr<ShadowStyle>>& styles);
-    juce::Colour getOverlay (bool down, bool hovered) const;
+    juce::Colour getOverlay (bool down, bool hovered, bool blackKey) const;
     void repaintKey (int note);
 
     KeyboardLook look;

@@ -6,6 +6,7 @@
 #include "theory/DegreeLabels.h"
 #include "theory/KeyTable.h"
 #include "theory/NoteLabels.h"
+#include "ui/LabelContrast.h"
 #include "ui/ThemePalette.h"
 
 #include <cmath>
@@ -346,7 +347,8 @@ void KeyboardWidget::paint (juce::Graphics& g)
 
         if (on)
         {
-            g.setColour (ThemePalette::accent);
+            g.setColour (LabelContrast::shadeOn ({ ThemePalette::background }, ThemePalette::accent,
+                                                 LabelContrast::minimumGraphicRatio));
             g.fillEllipse (dot);
         }
         else

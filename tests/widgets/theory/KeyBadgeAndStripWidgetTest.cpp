@@ -3,6 +3,7 @@
 #include "tests/support/UiTestHelpers.h"
 #include "tests/support/WidgetPaintChecks.h"
 #include "tests/support/WidgetTestHelpers.h"
+#include "ui/LabelContrast.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,15 @@ TEST_F (SmallTheoryWidgetTest, KeyBadgePaintsInsideItsBoundsInTheAccent)
                 const auto tint = uitest::composite ({ ThemePalette::accent.withAlpha ((juce::uint8) 0x1F) });
                 EXPECT_TRUE (uitest::near (image.getPixelAt (m + 3, m + 3), tint, 3)) << name;
 
-                // The value, right of the caption's room (inset 12, 2.8 caption sizes), is drawn in the opaque accent.
+                // The value, right of the caption's room (inset 12, 2.8 caption sizes), is drawn in the opaque
+                // accent where that reads on the tint (the dark theme), else in a darker shade of it.
+                const auto ink = KeyBadge::getTextColour();
+                if (theme.mode == 0)
+                {
+                    EXPECT_EQ (ink, ThemePalette::accent) << name;
+                }
+                EXPECT_GE (LabelContrast::contrastRatio (ink, KeyBadge::getTintColour()), LabelContrast::minimumRatio) << name;
+                EXPECT_NEAR (ink.getHue(), ThemePalette::accent.getHue(), 0.02f) << name;
                 if (! held)
                     continue;
                 const auto valueSize = juce::jlimit (12.0f, 44.0f, 0.42f * (float) size.y);
@@ -77,7 +86,7 @@ TEST_F (SmallTheoryWidgetTest, KeyBadgePaintsInsideItsBoundsInTheAccent)
                 bool sawValue = false;
                 for (int y = 0; y < size.y; ++y)
                     for (int x = valueX; x < size.x; ++x)
-                        sawValue = sawValue || uitest::near (image.getPixelAt (m + x, m + y), ThemePalette::accent, 10);
+                        sawValue = sawValue || uitest::near (image.getPixelAt (m + x, m + y), ink, 10);
                 EXPECT_TRUE (sawValue) << name;
             }
     }
