@@ -534,6 +534,20 @@ void WidgetCanvas::paint (juce::Graphics& g)
     }
 }
 
+std::optional<juce::Colour> WidgetCanvas::getFlatBackgroundBehind (const WidgetFrame& frame) const
+{
+    if (! flatBackground.has_value() || editMode || frame.isPoppedOut() || ! frame.isVisible()
+        || frame.getParentComponent() != this)
+        return std::nullopt;
+
+    const auto bounds = frame.getBounds();
+    for (const auto* other : frames)
+        if (other != &frame && other->isVisible() && other->getBounds().intersects (bounds))
+            return std::nullopt;
+
+    return flatBackground;
+}
+
 void WidgetCanvas::repaintGuides()
 {
     // A 1 px line drawn at a fractional position touches the pixels on both sides of it.

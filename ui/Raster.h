@@ -127,6 +127,11 @@ namespace Raster
     void blendImage (juce::Image::BitmapData& target, const juce::Image& source, int x, int y,
                      juce::Rectangle<int> clip = {}) noexcept;
 
+    // The target's pixels laid over an opaque colour, as PixelARGB::blend lays a pixel onto one of
+    // that colour: the area is then opaque all over.
+    void composeOverColour (juce::Image::BitmapData& target, juce::PixelARGB opaqueColour,
+                            juce::Rectangle<int> clip = {}) noexcept;
+
     // The source's pixels copied over the target (both the same size and ARGB).
     void copyImage (juce::Image::BitmapData& target, const juce::Image& source) noexcept;
 
@@ -134,6 +139,12 @@ namespace Raster
     // alpha byte (255 meaning the whole colour); pixels of alpha 0 are left alone.
     void blendScaledRow (juce::PixelARGB* row, const std::uint8_t* alphas, int count, const juce::PixelARGB* colours,
                          bool perPixel) noexcept;
+
+    // The pixel whose native value (0xAARRGGBB) is `value`.
+    inline juce::PixelARGB pixelFromNative (std::uint32_t value) noexcept
+    {
+        return { (juce::uint8) (value >> 24), (juce::uint8) (value >> 16), (juce::uint8) (value >> 8), (juce::uint8) value };
+    }
 
     // 0..255 from a coverage of 0..1.
     inline juce::uint32 toAlphaByte (float c) noexcept
