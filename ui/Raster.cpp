@@ -602,6 +602,63 @@ void CoverageRaster::resolveInto (CoveragePlane& plane) noexcept
     lastRow = -1;
 }
 
+void CoverageRaster::blendInto (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel) noexcept
+{
+    const int w = juce::jmin (width, target.width);
+    const int last = juce::jmin (lastRow, target.height - 1);
+    constexpr int chunk = 256;
+    float coverage[chunk];
+    std::uint8_t alphas[chunk];
+
+    for (int y = juce::jmax (0, firstRow); y <= last; ++y)
+    {
+        auto& lo = rowMin[(size_t) y];
+        auto& hi = rowMax[(size_t) y];
+
+        if (lo > hi)
+            continue;
+
+        float* row = acc.data() + (size_t) y * (size_t) stride;
+        auto* out = pixelRow (target, y);
+        const int end = juce::jmin (hi + 1, w);
+        float sum = 0.0f;
+        int x = lo;
+
+        for (int start = lo; start < end; start += chunk)
+        {
+            const int n = juce::jmin (chunk, end - start);
+            for (int i = 0; i < n; ++i, ++x)
+            {
+                sum += row[x];
+                row[x] = 0.0f;
+                coverage[i] = juce::jmin (std::abs (sum), 1.0f);
+            }
+
+            toAlphaBytes (coverage, alphas, n);
+            Raster::blendScaledRow (out + start, alphas, n, perPixel ? colours + start : colours, perPixel);
+        }
+
+        // Cells past the image's edge hold nothing to draw but must not carry over.
+        for (; x <= hi; ++x)
+            row[x] = 0.0f;
+
+        lo = std::numeric_limits<int>::max();
+        hi = -1;
+    }
+
+    // Rows below the image are started over too.
+    for (int y = juce::jmax (0, last + 1); y <= lastRow && y < height; ++y)
+    {
+        std::fill (acc.begin() + (std::ptrdiff_t) ((size_t) y * (size_t) stride),
+                   acc.begin() + (std::ptrdiff_t) ((size_t) (y + 1) * (size_t) stride), 0.0f);
+        rowMin[(size_t) y] = std::numeric_limits<int>::max();
+        rowMax[(size_t) y] = -1;
+    }
+
+    firstRow = 0;
+    lastRow = -1;
+}
+
 namespace
 {
     // Keeps in every pixel within reach of the segment the larger of its value and reach² minus

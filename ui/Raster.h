@@ -72,6 +72,11 @@ public:
     // Resolves what was added into the plane (each pixel keeps the larger coverage) and starts over.
     void resolveInto (CoveragePlane& plane) noexcept;
 
+    // Resolves what was added straight into the image as a blend of one colour (or, perPixel, of
+    // one colour per column), and starts over: what resolveInto an empty plane and blending the
+    // plane give, without writing, reading and clearing the plane on the way.
+    void blendInto (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel) noexcept;
+
 private:
     void addClippedLine (float x0, float y0, float x1, float y1) noexcept;
     void accumulate (float x0, float y0, float x1, float y1) noexcept;

@@ -4,8 +4,10 @@
 
 #include "ui/Raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -214,6 +216,101 @@ TEST (Raster, scaledRowBlendsAsJucePixelsDo)
                 b[(size_t) i].blend (c, alphas[(size_t) i]);
 
             EXPECT_EQ (a[(size_t) i].getNativeARGB(), b[(size_t) i].getNativeARGB()) << i << (perPixel ? " per pixel" : " one colour");
+        }
+    }
+}
+
+TEST (Raster, aFillBlendedStraightIntoTheImageLeavesWhatOneResolvedThroughAPlaneLeaves)
+{
+    // The area under a jagged curve as a spectrum fills it, and shapes that leave the image on
+    // each side; in one translucent colour and in one colour per column, over a picture that is
+    // not empty, twice in a row (the raster must start over cleanly).
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::Path&)> make;
+    };
+
+    const Case cases[] = {
+        { "area under a curve", [] (juce::Path& p)
+          {
+              p.startNewSubPath (1.5f, 40.0f);
+              for (int i = 1; i < 30; ++i)
+                  p.lineTo (1.5f + (float) i * 2.0f, 40.0f - 30.0f * std::abs (std::sin ((float) i * 0.7f)));
+              p.lineTo (59.5f, 60.0f);
+              p.lineTo (1.5f, 60.0f);
+              p.closeSubPath();
+          } },
+        { "past the left and right edges", [] (juce::Path& p) { p.addTriangle (-30.0f, 10.0f, 90.0f, 30.0f, -10.0f, 55.0f); } },
+        { "above and below", [] (juce::Path& p) { p.addRectangle (20.0f, -20.0f, 10.5f, 120.0f); } },
+        { "two overlapping outlines", [] (juce::Path& p)
+          {
+              p.addEllipse (8.2f, 12.7f, 44.0f, 30.0f);
+              p.addRectangle (30.3f, 20.6f, 25.0f, 30.0f);
+          } },
+    };
+
+    std::vector<juce::PixelARGB> columns;
+    for (int x = 0; x < side; ++x)
+        columns.push_back (juce::Colour::fromHSV ((float) x / side, 0.7f, 0.9f, 0.45f).getPixelARGB());
+    const auto single = juce::Colour (0x4C3D7BFFu).getPixelARGB();
+
+    const auto backdrop = []
+    {
+        auto image = blank();
+        juce::Graphics g (image);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF203040), 0.0f, 0.0f, juce::Colour (0x80E0C0A0), (float) side, (float) side, false));
+        g.fillAll();
+        return image;
+    }();
+
+    for (const auto& c : cases)
+    {
+        juce::Path path;
+        c.make (path);
+
+        for (const bool perColumn : { false, true })
+        {
+            const auto* colours = perColumn ? columns.data() : &single;
+
+            auto expected = backdrop.createCopy();
+            {
+                CoverageRaster raster;
+                CoveragePlane plane;
+                raster.setSize (side, side);
+                plane.setSize (side, side);
+                raster.addPath (path);
+                raster.resolveInto (plane);
+                juce::Image::BitmapData pixels (expected, juce::Image::BitmapData::readWrite);
+                if (perColumn)
+                    Raster::blendPlaneByColumn (pixels, plane, colours);
+                else
+                    Raster::blendPlane (pixels, plane, *colours);
+            }
+
+            CoverageRaster raster;
+            raster.setSize (side, side);
+
+            for (int round = 0; round < 2; ++round)
+            {
+                auto ours = backdrop.createCopy();
+                {
+                    juce::Image::BitmapData pixels (ours, juce::Image::BitmapData::readWrite);
+                    raster.addPath (path);
+                    raster.blendInto (pixels, colours, perColumn);
+                }
+
+                int largest = 0;
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x)
+                    {
+                        const auto a = ours.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+                        largest = std::max ({ largest, std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                                              std::abs ((int) a.getBlue() - (int) b.getBlue()), std::abs ((int) a.getAlpha() - (int) b.getAlpha()) });
+                    }
+
+                EXPECT_EQ (largest, 0) << c.name << (perColumn ? ", per column" : ", one colour") << ", round " << round;
+            }
         }
     }
 }
