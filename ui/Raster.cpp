@@ -879,7 +879,39 @@ namespace Raster
                 float any = 0.0f;
 
                 // The plane's columns this chunk needs, blended between the two rows.
-                for (int i = 0; i < count && i < chunk + 2; ++i)
+                const int columns = juce::jmin (count, chunk + 2);
+                int i = 0;
+
+               #if defined (__SSE2__)
+                // Four columns at a time where all four lie inside the plane and both rows exist.
+                if (y0 >= 0 && y0 + 1 < plane.getHeight())
+                {
+                    const float* upper = plane.getRow (y0);
+                    const float* lower = plane.getRow (y0 + 1);
+                    const __m128 keep = _mm_set1_ps (1.0f - ty), take = _mm_set1_ps (ty);
+                    __m128 most = _mm_setzero_ps();
+
+                    for (; i < columns && first + i < 0; ++i)
+                    {
+                        row[i] = sample (first + i, y0) * (1.0f - ty) + sample (first + i, y0 + 1) * ty;
+                        any = juce::jmax (any, row[i]);
+                    }
+
+                    for (; i + 4 <= columns && first + i + 4 <= plane.getWidth(); i += 4)
+                    {
+                        const __m128 value = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (upper + first + i), keep),
+                                                         _mm_mul_ps (_mm_loadu_ps (lower + first + i), take));
+                        _mm_storeu_ps (row + i, value);
+                        most = _mm_max_ps (most, value);
+                    }
+
+                    alignas (16) float lanes[4];
+                    _mm_store_ps (lanes, most);
+                    any = juce::jmax (any, lanes[0], lanes[1], juce::jmax (lanes[2], lanes[3]));
+                }
+               #endif
+
+                for (; i < columns; ++i)
                 {
                     const float value = sample (first + i, y0) * (1.0f - ty) + sample (first + i, y0 + 1) * ty;
                     row[i] = value;
@@ -889,13 +921,52 @@ namespace Raster
                 if (any <= 0.0f)
                     continue;
 
+                i = 0;
+
+               #if defined (__SSE2__)
+                // Four pixels at a time, each pixel's place in the plane worked out on its own.
+                {
+                    const __m128 inverse = _mm_set1_ps (1.0f / f), halfPixel = _mm_set1_ps (0.5f);
+                    const __m128 top = _mm_set1_ps (255.0f), zero = _mm_setzero_ps();
+                    const __m128i firstColumn = _mm_set1_epi32 (first);
+
+                    for (; i + 4 <= n; i += 4)
+                    {
+                        const __m128 X = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (X0 + i), _mm_setr_epi32 (0, 1, 2, 3)));
+                        const __m128 u = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (X, halfPixel), inverse), halfPixel);
+
+                        // floor for the u >= -0.5 found here: truncation, less one below zero.
+                        __m128i whole = _mm_cvttps_epi32 (u);
+                        __m128 wholeF = _mm_cvtepi32_ps (whole);
+                        const __m128 above = _mm_cmpgt_ps (wholeF, u);
+                        whole = _mm_add_epi32 (whole, _mm_castps_si128 (above));
+                        wholeF = _mm_sub_ps (wholeF, _mm_and_ps (above, _mm_set1_ps (1.0f)));
+                        const __m128 t = _mm_sub_ps (u, wholeF);
+
+                        alignas (16) std::int32_t k[4];
+                        _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_sub_epi32 (whole, firstColumn));
+                        for (auto& index : k)
+                            index = juce::jlimit (0, chunk, index);
+
+                        const __m128 before = _mm_setr_ps (row[k[0]], row[k[1]], row[k[2]], row[k[3]]);
+                        const __m128 after = _mm_setr_ps (row[k[0] + 1], row[k[1] + 1], row[k[2] + 1], row[k[3] + 1]);
+                        const __m128 c = _mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), t));
+                        const __m128 scaled = _mm_min_ps (top, _mm_max_ps (zero, _mm_mul_ps (c, top)));
+                        const __m128i bytes32 = _mm_cvttps_epi32 (_mm_add_ps (scaled, halfPixel));
+                        const __m128i bytes16 = _mm_packs_epi32 (bytes32, bytes32);
+                        const int four = _mm_cvtsi128_si32 (_mm_packus_epi16 (bytes16, bytes16));
+                        std::memcpy (alphas + i, &four, 4);
+                    }
+                }
+               #endif
+
                 // Walked along: u moves by 1 / factor a pixel, crossing a plane column now and then.
-                float u = ((float) X0 + 0.5f) / f - 0.5f;
+                float u = ((float) (X0 + i) + 0.5f) / f - 0.5f;
                 int x0 = (int) std::floor (u);
                 float t = u - (float) x0;
                 const float step = 1.0f / f;
 
-                for (int i = 0; i < n; ++i)
+                for (; i < n; ++i)
                 {
                     const int k = juce::jlimit (0, chunk, x0 - first);
                     alphas[i] = (std::uint8_t) toAlphaByte (row[k] + (row[k + 1] - row[k]) * t);

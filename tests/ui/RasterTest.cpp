@@ -314,3 +314,71 @@ TEST (Raster, aFillBlendedStraightIntoTheImageLeavesWhatOneResolvedThroughAPlane
         }
     }
 }
+
+TEST (Raster, anUpsampledPlaneBlendsWithinALevelOfItsBilinearInterpolation)
+{
+    // A glow plane at 1/factor of the image, written in a band that reaches the plane's edges,
+    // brought up and blended: each pixel within one level of the bilinear interpolation of the
+    // plane (zero outside it) at the pixel's centre, blended as JUCE blends a scaled colour.
+    const auto colour = juce::Colour (0xFFFF5B5Bu).getPixelARGB();
+
+    for (const int factor : { 1, 2, 3 })
+    {
+        for (const auto clip : { juce::Rectangle<int>(), juce::Rectangle<int> (7, 5, 40, 33) })
+        {
+            const int planeW = (side + factor - 1) / factor, planeH = (side + factor - 1) / factor;
+            CoveragePlane plane;
+            plane.setSize (planeW, planeH);
+            std::vector<float> values ((size_t) (planeW * planeH), 0.0f);
+
+            for (int v = 0; v < planeH; ++v)
+            {
+                const int from = v % 3 == 0 ? 0 : juce::jmax (0, planeW / 4 - v), to = v % 5 == 0 ? planeW : planeW - v / 2;
+                plane.markRow (v, from, to);
+                for (int u = from; u < to; ++u)
+                    values[(size_t) (v * planeW + u)] = plane.getRow (v)[u] = 0.5f + 0.5f * std::sin ((float) (u * 7 + v * 3) * 0.37f);
+            }
+
+            const auto backdrop = juce::Colour (0xFF102030);
+            auto image = blank();
+            image.clear (image.getBounds(), backdrop);
+            {
+                juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+                Raster::blendUpsampled (pixels, plane, factor, colour, clip);
+            }
+
+            const auto at = [&] (int u, int v)
+            {
+                return u < 0 || v < 0 || u >= planeW || v >= planeH ? 0.0f : values[(size_t) (v * planeW + u)];
+            };
+
+            int largest = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                {
+                    juce::PixelARGB expected = backdrop.getPixelARGB();
+                    if (clip.isEmpty() || clip.contains (x, y))
+                    {
+                        const double u = (x + 0.5) / factor - 0.5, v = (y + 0.5) / factor - 0.5;
+                        const int u0 = (int) std::floor (u), v0 = (int) std::floor (v);
+                        const double tu = u - u0, tv = v - v0;
+                        const double c = (at (u0, v0) * (1 - tu) + at (u0 + 1, v0) * tu) * (1 - tv)
+                                       + (at (u0, v0 + 1) * (1 - tu) + at (u0 + 1, v0 + 1) * tu) * tv;
+                        const auto alpha = (juce::uint8) juce::jlimit (0, 255, (int) (c * 255.0 + 0.5));
+                        if (alpha == 255)
+                            expected.blend (colour);
+                        else if (alpha > 0)
+                            expected.blend (colour, alpha);
+                    }
+
+                    const auto got = image.getPixelAt (x, y).getPixelARGB();
+                    largest = std::max ({ largest, std::abs ((int) got.getRed() - (int) expected.getRed()),
+                                          std::abs ((int) got.getGreen() - (int) expected.getGreen()),
+                                          std::abs ((int) got.getBlue() - (int) expected.getBlue()) });
+                }
+
+            EXPECT_LE (largest, 1) << "factor " << factor << (clip.isEmpty() ? "" : ", clipped");
+            EXPECT_TRUE (plane.getDirty().isEmpty()) << "the plane is left clear";
+        }
+    }
+}
