@@ -64,10 +64,10 @@ namespace
         return image;
     }
 
-    // A path filled through our coverage raster in white.
-    juce::Image filledByUs (const juce::Path& path)
+    // A path filled into the image through our coverage raster and a plane, in one colour or
+    // (perColumn) one colour per column.
+    void fillThroughPlane (juce::Image& image, const juce::Path& path, const juce::PixelARGB* colours, bool perColumn)
     {
-        auto image = blank();
         CoverageRaster raster;
         CoveragePlane plane;
         raster.setSize (side, side);
@@ -75,7 +75,18 @@ namespace
         raster.addPath (path);
         raster.resolveInto (plane);
         juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-        Raster::blendPlane (pixels, plane, juce::Colours::white.getPixelARGB());
+        if (perColumn)
+            Raster::blendPlaneByColumn (pixels, plane, colours);
+        else
+            Raster::blendPlane (pixels, plane, *colours);
+    }
+
+    // A path filled through our coverage raster in white.
+    juce::Image filledByUs (const juce::Path& path)
+    {
+        auto image = blank();
+        const auto white = juce::Colours::white.getPixelARGB();
+        fillThroughPlane (image, path, &white, false);
         return image;
     }
 }
@@ -274,19 +285,7 @@ TEST (Raster, aFillBlendedStraightIntoTheImageLeavesWhatOneResolvedThroughAPlane
             const auto* colours = perColumn ? columns.data() : &single;
 
             auto expected = backdrop.createCopy();
-            {
-                CoverageRaster raster;
-                CoveragePlane plane;
-                raster.setSize (side, side);
-                plane.setSize (side, side);
-                raster.addPath (path);
-                raster.resolveInto (plane);
-                juce::Image::BitmapData pixels (expected, juce::Image::BitmapData::readWrite);
-                if (perColumn)
-                    Raster::blendPlaneByColumn (pixels, plane, colours);
-                else
-                    Raster::blendPlane (pixels, plane, *colours);
-            }
+            fillThroughPlane (expected, path, colours, perColumn);
 
             CoverageRaster raster;
             raster.setSize (side, side);
