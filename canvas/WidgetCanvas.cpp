@@ -540,10 +540,20 @@ std::optional<juce::Colour> WidgetCanvas::getFlatBackgroundBehind (const WidgetF
         || frame.getParentComponent() != this)
         return std::nullopt;
 
+    // Another frame over or under it, or anything else painted under it, shows through its
+    // translucent parts; what is painted over it does not matter.
     const auto bounds = frame.getBounds();
-    for (const auto* other : frames)
-        if (other != &frame && other->isVisible() && other->getBounds().intersects (bounds))
+    const int index = getIndexOfChildComponent (&frame);
+
+    for (int i = 0; i < getNumChildComponents(); ++i)
+    {
+        const auto* other = getChildComponent (i);
+        if (other == &frame || ! other->isVisible() || ! other->getBounds().intersects (bounds))
+            continue;
+
+        if (i < index || dynamic_cast<const WidgetFrame*> (other) != nullptr)
             return std::nullopt;
+    }
 
     return flatBackground;
 }

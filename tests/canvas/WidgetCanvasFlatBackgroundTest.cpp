@@ -31,6 +31,7 @@ namespace
         FakeMidiInputDevices devices;
         ScopedWidgetMidiInputDevices devicesScope { devices };
         std::vector<BackdropProbe*> probes;
+        juce::Component under;  // declared before the canvas, so that it outlives being its child
         WidgetCanvas canvas { [this] (const juce::String&)
         {
             auto probe = std::make_unique<BackdropProbe>();
@@ -78,6 +79,16 @@ TEST (WidgetCanvasFlatBackground, reachesAWidgetOnlyWhereNothingLiesBetween)
               second->setBounds (f.canvas.frames[0]->getBounds().translated (20, 20));
           }, false, false },
         { "the other popped out", canvasColour, [] (FlatBackgroundCanvas& f) { f.canvas.frames[1]->poppedOut = true; }, true, false },
+        { "something else painted under one", canvasColour, [] (FlatBackgroundCanvas& f)
+          {
+              f.under.setBounds (f.canvas.frames[1]->getBounds().removeFromTop (10));
+              f.canvas.addAndMakeVisible (f.under, 0);
+          }, true, false },
+        { "something else painted over one", canvasColour, [] (FlatBackgroundCanvas& f)
+          {
+              f.under.setBounds (f.canvas.frames[1]->getBounds().removeFromTop (10));
+              f.canvas.addAndMakeVisible (f.under);
+          }, true, true },
     };
 
     for (const auto& c : cases)
