@@ -108,7 +108,8 @@ public:
     std::optional<juce::Colour> getFlatBackground() const noexcept { return flatBackground; }
 
     /** What lies behind a frame when that is the flat background alone: in live mode, for a
-        frame on the canvas that overlaps no other. Its widget may then paint itself opaque. */
+        frame on the canvas with no other frame over or under it and nothing else under it.
+        Its widget may then compose itself over that colour. */
     std::optional<juce::Colour> getFlatBackgroundBehind (const WidgetFrame& frame) const;
     void setSnapToGrid (bool on) noexcept { snapToGrid = on; }
 

@@ -50,9 +50,6 @@ public:
     // How the last frame is laid down, for tests and benchmarks.
     const TileComposite& getTiles() const noexcept { return tiles; }
 
-    // Whether the last paint composed its frame over a flat backdrop (see ui/OpaqueFrame.h).
-    bool isOverFlatBackdrop() const noexcept { return backdropPixel != 0; }
-
 private:
     CachedPicture background;
     juce::Image frame;
