@@ -9,6 +9,7 @@
 #include "layouts/FactoryLayouts.h"
 #include "layouts/LayoutFiles.h"
 #include "ui/Glow.h"
+#include "ui/OpaqueFrame.h"
 #include "widgets/WidgetCatalogue.h"
 #include "widgets/WidgetServices.h"
 
@@ -60,7 +61,9 @@ namespace
     //==============================================================================
     // One audio widget of 1600 × 500 with its glow on: a refresh with a new frame of sound, then a
     // full paint.
-    void audioWidgetFrame (benchmark::State& state, const char* typeId)
+    // One audio widget's frame (new sound, analysis, paint) at 1600 x 500 with glow; `overFlat`
+    // paints it as the canvas has it painted when the flat canvas colour lies behind it.
+    void audioWidgetFrame (benchmark::State& state, const char* typeId, bool overFlat)
     {
         juce::MidiKeyboardState keyboard;
         MetronomeSettings metronome;
@@ -85,7 +88,9 @@ namespace
             widget->refresh();
             juce::Graphics g (image);
             const GlowScope glow (widget->getGlow(), widget->getGlowAmount());
+            setFlatBackdropContext (overFlat ? std::optional<juce::Colour> (juce::Colour (0xFF101216)) : std::nullopt);
             widget->paintEntireComponent (g, false);
+            setFlatBackdropContext (std::nullopt);
         };
 
         // Two seconds of frames first: the caches are built and the displays have settled into
@@ -101,7 +106,7 @@ namespace
         }
 
         reportFrames (state, start, 4.0);
-        state.SetLabel (juce::String (typeId).toStdString() + " 1600x500, glow on");
+        state.SetLabel (juce::String (typeId).toStdString() + " 1600x500, glow on" + (overFlat ? ", over a flat backdrop" : ""));
     }
 
     //==============================================================================
@@ -275,14 +280,21 @@ BENCHMARK_CAPTURE (BM_EditorFramePlaying, MobileLayout, "Mobile Layout")->Unit (
 BENCHMARK_CAPTURE (BM_EditorFramePlaying, TeachingLayout, "Teaching Layout")->Unit (benchmark::kMillisecond);
 
 //==============================================================================
-static void BM_AudioWidgetPaint (benchmark::State& s, const char* type) { audioWidgetFrame (s, type); }
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, vuMeter, "vuMeter")->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, loudness, "loudness")->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, stereometer, "stereometer")->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrum, "spectrum")->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrogram, "spectrogram")->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, oscilloscope, "oscilloscope")->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, waveform, "waveform")->Unit (benchmark::kMillisecond);
+static void BM_AudioWidgetPaint (benchmark::State& s, const char* type, bool overFlat) { audioWidgetFrame (s, type, overFlat); }
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, vuMeter, "vuMeter", false)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, vuMeterOverFlat, "vuMeter", true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, loudness, "loudness", false)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, loudnessOverFlat, "loudness", true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, stereometer, "stereometer", false)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, stereometerOverFlat, "stereometer", true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrum, "spectrum", false)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrumOverFlat, "spectrum", true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrogram, "spectrogram", false)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrogramOverFlat, "spectrogram", true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, oscilloscope, "oscilloscope", false)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, oscilloscopeOverFlat, "oscilloscope", true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, waveform, "waveform", false)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, waveformOverFlat, "waveform", true)->Unit (benchmark::kMillisecond);
 
 // Edit mode with one widget of each of the 17 types, tidied up: a frame of the editor, and a
 // click that selects another frame followed by the frame that shows it.

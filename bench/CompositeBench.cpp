@@ -1,10 +1,11 @@
 // What it costs JUCE's software renderer to lay 1600 × 500 pixels onto a window's ARGB back
-// buffer by each route a widget's frame can take: a translucent or opaque picture, a translucent
-// or opaque solid colour. The audio widgets' painter picks its routes tile by tile from these.
+// buffer by each route a widget's frame can take: a translucent or opaque picture (an RGB one, or
+// ARGB pixels presented as opaque), a translucent or opaque solid colour. The audio widgets' painter picks its routes tile by tile from these.
 #include <benchmark/benchmark.h>
 
 #include "engine/taps/VisualiserTap.h"
 #include "ui/Glow.h"
+#include "ui/OpaqueFrame.h"
 #include "ui/TileComposite.h"
 #include "widgets/WidgetCatalogue.h"
 #include "widgets/WidgetServices.h"
@@ -17,7 +18,7 @@ namespace
 {
     constexpr int width = 1600, height = 500;
 
-    enum class Route { translucentImage, opaqueImage, rgbImage, translucentColour, opaqueColour };
+    enum class Route { translucentImage, opaqueImage, rgbImage, opaqueView, translucentColour, opaqueColour };
 
     void composite (benchmark::State& state, Route route)
     {
@@ -28,6 +29,10 @@ namespace
             s.setColour (juce::Colour (0xFF202830).withAlpha (route == Route::translucentImage ? (juce::uint8) 89 : (juce::uint8) 255));
             s.fillAll();
         }
+
+        // The ARGB pixels themselves, presented to JUCE as opaque.
+        if (route == Route::opaqueView)
+            source = makeOpaqueView (source);
 
         juce::Graphics g (target);
         g.fillAll (juce::Colour (0xFF101214));
@@ -138,5 +143,6 @@ static void BM_CompositeFrame (benchmark::State& s, Route route) { composite (s,
 BENCHMARK_CAPTURE (BM_CompositeFrame, translucentImage, Route::translucentImage)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_CompositeFrame, opaqueImage, Route::opaqueImage)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_CompositeFrame, rgbImage, Route::rgbImage)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_CompositeFrame, opaqueView, Route::opaqueView)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_CompositeFrame, translucentColour, Route::translucentColour)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_CompositeFrame, opaqueColour, Route::opaqueColour)->Unit (benchmark::kMillisecond);

@@ -534,6 +534,30 @@ void WidgetCanvas::paint (juce::Graphics& g)
     }
 }
 
+std::optional<juce::Colour> WidgetCanvas::getFlatBackgroundBehind (const WidgetFrame& frame) const
+{
+    if (! flatBackground.has_value() || editMode || frame.isPoppedOut() || ! frame.isVisible()
+        || frame.getParentComponent() != this)
+        return std::nullopt;
+
+    // Another frame over or under it, or anything else painted under it, shows through its
+    // translucent parts; what is painted over it does not matter.
+    const auto bounds = frame.getBounds();
+    const int index = getIndexOfChildComponent (&frame);
+
+    for (int i = 0; i < getNumChildComponents(); ++i)
+    {
+        const auto* other = getChildComponent (i);
+        if (other == &frame || ! other->isVisible() || ! other->getBounds().intersects (bounds))
+            continue;
+
+        if (i < index || dynamic_cast<const WidgetFrame*> (other) != nullptr)
+            return std::nullopt;
+    }
+
+    return flatBackground;
+}
+
 void WidgetCanvas::repaintGuides()
 {
     // A 1 px line drawn at a fractional position touches the pixels on both sides of it.

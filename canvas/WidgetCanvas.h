@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** An alignment line shown during a drag: vertical at x = position from y = from to y = to,
@@ -100,6 +101,16 @@ public:
     // Modes and global settings.
     void setEditMode (bool on);
     bool isEditMode() const noexcept { return editMode; }
+
+    /** The flat, opaque colour the editor paints under the canvas, or none when something else
+        lies there (a backdrop picture). Set by the editor as it paints, before the frames paint. */
+    void setFlatBackground (std::optional<juce::Colour> colour) noexcept { flatBackground = colour; }
+    std::optional<juce::Colour> getFlatBackground() const noexcept { return flatBackground; }
+
+    /** What lies behind a frame when that is the flat background alone: in live mode, for a
+        frame on the canvas with no other frame over or under it and nothing else under it.
+        Its widget may then compose itself over that colour. */
+    std::optional<juce::Colour> getFlatBackgroundBehind (const WidgetFrame& frame) const;
     void setSnapToGrid (bool on) noexcept { snapToGrid = on; }
 
     /** The global colour map 0..4 given to every widget; -1 lets every widget keep its own. */
@@ -203,6 +214,7 @@ private:
     void connectFrame (WidgetFrame& frame);
 
     CachedPicture gridDots;
+    std::optional<juce::Colour> flatBackground;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WidgetCanvas)
 };

@@ -3,7 +3,9 @@
 #include "ui/FontRegistry.h"
 #include "ui/KeyFocus.h"
 #include "ui/Glow.h"
+#include "ui/OpaqueFrame.h"
 #include "ui/ThemePalette.h"
+#include "canvas/WidgetCanvas.h"
 #include "canvas/WidgetTypeRegistry.h"
 
 #include <cmath>
@@ -208,6 +210,10 @@ void WidgetFrame::paint (juce::Graphics& g)
     if (widget != nullptr)
         setGlowContext (widget->getGlow(), widget->getGlowAmount());
 
+    // Likewise the flat colour behind the frame, when the canvas knows it.
+    const auto* canvas = dynamic_cast<const WidgetCanvas*> (getParentComponent());
+    setFlatBackdropContext (canvas != nullptr ? canvas->getFlatBackgroundBehind (*this) : std::nullopt);
+
     if (! poppedOut)
         return;
 
@@ -224,6 +230,7 @@ void WidgetFrame::paint (juce::Graphics& g)
 void WidgetFrame::paintOverChildren (juce::Graphics& g)
 {
     clearGlowContext();
+    setFlatBackdropContext (std::nullopt);
 
     if (! editMode)
         return;

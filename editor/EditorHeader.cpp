@@ -66,6 +66,9 @@ void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
             colour = canvas->isEditMode() ? ThemePalette::editCanvasBackground : ThemePalette::appBackground;
         g.setColour (colour);
         g.fillRect (canvas->getBounds());
+
+        // The frames paint after this: those on the bare colour may compose themselves over it.
+        canvas->setFlatBackground (colour);
     }
 
     const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
@@ -76,6 +79,9 @@ void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
         const auto origin = canvas->getPosition().toFloat();
         g.drawImageTransformed (backdropImage, juce::AffineTransform::scale (1.0f / scale).translated (origin));
     }
+
+    if (backdropImage.isValid() && canvas != nullptr)
+        canvas->setFlatBackground (std::nullopt);
 
     if (headerArea.getWidth() > 0 && headerArea.getHeight() > 0)
     {

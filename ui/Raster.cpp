@@ -602,6 +602,63 @@ void CoverageRaster::resolveInto (CoveragePlane& plane) noexcept
     lastRow = -1;
 }
 
+void CoverageRaster::blendInto (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel) noexcept
+{
+    const int w = juce::jmin (width, target.width);
+    const int last = juce::jmin (lastRow, target.height - 1);
+    constexpr int chunk = 256;
+    float coverage[chunk];
+    std::uint8_t alphas[chunk];
+
+    for (int y = juce::jmax (0, firstRow); y <= last; ++y)
+    {
+        auto& lo = rowMin[(size_t) y];
+        auto& hi = rowMax[(size_t) y];
+
+        if (lo > hi)
+            continue;
+
+        float* row = acc.data() + (size_t) y * (size_t) stride;
+        auto* out = pixelRow (target, y);
+        const int end = juce::jmin (hi + 1, w);
+        float sum = 0.0f;
+        int x = lo;
+
+        for (int start = lo; start < end; start += chunk)
+        {
+            const int n = juce::jmin (chunk, end - start);
+            for (int i = 0; i < n; ++i, ++x)
+            {
+                sum += row[x];
+                row[x] = 0.0f;
+                coverage[i] = juce::jmin (std::abs (sum), 1.0f);
+            }
+
+            toAlphaBytes (coverage, alphas, n);
+            Raster::blendScaledRow (out + start, alphas, n, perPixel ? colours + start : colours, perPixel);
+        }
+
+        // Cells past the image's edge hold nothing to draw but must not carry over.
+        for (; x <= hi; ++x)
+            row[x] = 0.0f;
+
+        lo = std::numeric_limits<int>::max();
+        hi = -1;
+    }
+
+    // Rows below the image are started over too.
+    for (int y = juce::jmax (0, last + 1); y <= lastRow && y < height; ++y)
+    {
+        std::fill (acc.begin() + (std::ptrdiff_t) ((size_t) y * (size_t) stride),
+                   acc.begin() + (std::ptrdiff_t) ((size_t) (y + 1) * (size_t) stride), 0.0f);
+        rowMin[(size_t) y] = std::numeric_limits<int>::max();
+        rowMax[(size_t) y] = -1;
+    }
+
+    firstRow = 0;
+    lastRow = -1;
+}
+
 namespace
 {
     // Keeps in every pixel within reach of the segment the larger of its value and reach² minus
@@ -822,7 +879,39 @@ namespace Raster
                 float any = 0.0f;
 
                 // The plane's columns this chunk needs, blended between the two rows.
-                for (int i = 0; i < count && i < chunk + 2; ++i)
+                const int columns = juce::jmin (count, chunk + 2);
+                int i = 0;
+
+               #if defined (__SSE2__)
+                // Four columns at a time where all four lie inside the plane and both rows exist.
+                if (y0 >= 0 && y0 + 1 < plane.getHeight())
+                {
+                    const float* upper = plane.getRow (y0);
+                    const float* lower = plane.getRow (y0 + 1);
+                    const __m128 keep = _mm_set1_ps (1.0f - ty), take = _mm_set1_ps (ty);
+                    __m128 most = _mm_setzero_ps();
+
+                    for (; i < columns && first + i < 0; ++i)
+                    {
+                        row[i] = sample (first + i, y0) * (1.0f - ty) + sample (first + i, y0 + 1) * ty;
+                        any = juce::jmax (any, row[i]);
+                    }
+
+                    for (; i + 4 <= columns && first + i + 4 <= plane.getWidth(); i += 4)
+                    {
+                        const __m128 value = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (upper + first + i), keep),
+                                                         _mm_mul_ps (_mm_loadu_ps (lower + first + i), take));
+                        _mm_storeu_ps (row + i, value);
+                        most = _mm_max_ps (most, value);
+                    }
+
+                    alignas (16) float lanes[4];
+                    _mm_store_ps (lanes, most);
+                    any = juce::jmax (any, lanes[0], lanes[1], juce::jmax (lanes[2], lanes[3]));
+                }
+               #endif
+
+                for (; i < columns; ++i)
                 {
                     const float value = sample (first + i, y0) * (1.0f - ty) + sample (first + i, y0 + 1) * ty;
                     row[i] = value;
@@ -832,13 +921,52 @@ namespace Raster
                 if (any <= 0.0f)
                     continue;
 
+                i = 0;
+
+               #if defined (__SSE2__)
+                // Four pixels at a time, each pixel's place in the plane worked out on its own.
+                {
+                    const __m128 inverse = _mm_set1_ps (1.0f / f), halfPixel = _mm_set1_ps (0.5f);
+                    const __m128 top = _mm_set1_ps (255.0f), zero = _mm_setzero_ps();
+                    const __m128i firstColumn = _mm_set1_epi32 (first);
+
+                    for (; i + 4 <= n; i += 4)
+                    {
+                        const __m128 X = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (X0 + i), _mm_setr_epi32 (0, 1, 2, 3)));
+                        const __m128 u = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (X, halfPixel), inverse), halfPixel);
+
+                        // floor for the u >= -0.5 found here: truncation, less one below zero.
+                        __m128i whole = _mm_cvttps_epi32 (u);
+                        __m128 wholeF = _mm_cvtepi32_ps (whole);
+                        const __m128 above = _mm_cmpgt_ps (wholeF, u);
+                        whole = _mm_add_epi32 (whole, _mm_castps_si128 (above));
+                        wholeF = _mm_sub_ps (wholeF, _mm_and_ps (above, _mm_set1_ps (1.0f)));
+                        const __m128 t = _mm_sub_ps (u, wholeF);
+
+                        alignas (16) std::int32_t k[4];
+                        _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_sub_epi32 (whole, firstColumn));
+                        for (auto& index : k)
+                            index = juce::jlimit (0, chunk, index);
+
+                        const __m128 before = _mm_setr_ps (row[k[0]], row[k[1]], row[k[2]], row[k[3]]);
+                        const __m128 after = _mm_setr_ps (row[k[0] + 1], row[k[1] + 1], row[k[2] + 1], row[k[3] + 1]);
+                        const __m128 c = _mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), t));
+                        const __m128 scaled = _mm_min_ps (top, _mm_max_ps (zero, _mm_mul_ps (c, top)));
+                        const __m128i bytes32 = _mm_cvttps_epi32 (_mm_add_ps (scaled, halfPixel));
+                        const __m128i bytes16 = _mm_packs_epi32 (bytes32, bytes32);
+                        const int four = _mm_cvtsi128_si32 (_mm_packus_epi16 (bytes16, bytes16));
+                        std::memcpy (alphas + i, &four, 4);
+                    }
+                }
+               #endif
+
                 // Walked along: u moves by 1 / factor a pixel, crossing a plane column now and then.
-                float u = ((float) X0 + 0.5f) / f - 0.5f;
+                float u = ((float) (X0 + i) + 0.5f) / f - 0.5f;
                 int x0 = (int) std::floor (u);
                 float t = u - (float) x0;
                 const float step = 1.0f / f;
 
-                for (int i = 0; i < n; ++i)
+                for (; i < n; ++i)
                 {
                     const int k = juce::jlimit (0, chunk, x0 - first);
                     alphas[i] = (std::uint8_t) toAlphaByte (row[k] + (row[k + 1] - row[k]) * t);
@@ -874,6 +1002,59 @@ namespace Raster
             for (int col = area.getX(); col < area.getRight(); ++col)
                 if (const auto& p = in[col - x]; p.getAlpha() > 0)
                     out[col].blend (p);
+        }
+    }
+
+    void composeOverColour (juce::Image::BitmapData& target, juce::PixelARGB opaqueColour, juce::Rectangle<int> clip) noexcept
+    {
+        if (target.pixelStride != 4)
+            return;
+
+        const auto area = clipTo (target, clip);
+        const auto backdrop = opaqueColour.getNativeARGB() | 0xFF000000u;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            auto* row = reinterpret_cast<std::uint32_t*> (target.getLinePointer (y)) + area.getX();
+            const int width = area.getWidth();
+            int i = 0;
+
+           #if defined (__SSE2__)
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i full = _mm_set1_epi16 (256);
+            const __m128i opaque = _mm_set1_epi32 ((int) 0xFF000000u);
+            const __m128i colour = _mm_set1_epi32 ((int) backdrop);
+            const __m128i colourLow = _mm_unpacklo_epi8 (colour, zero);
+
+            for (; i + 4 <= width; i += 4)
+            {
+                const __m128i source = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (row + i));
+
+                // Most of a frame is already opaque.
+                if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_and_si128 (source, opaque), opaque)) == 0xFFFF)
+                    continue;
+
+                const __m128i sourceLow = _mm_unpacklo_epi8 (source, zero);
+                const __m128i sourceHigh = _mm_unpackhi_epi8 (source, zero);
+                const __m128i keepLow = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sourceLow, 0xFF), 0xFF));
+                const __m128i keepHigh = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sourceHigh, 0xFF), 0xFF));
+                const __m128i underLow = _mm_srli_epi16 (_mm_mullo_epi16 (colourLow, keepLow), 8);
+                const __m128i underHigh = _mm_srli_epi16 (_mm_mullo_epi16 (colourLow, keepHigh), 8);
+
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (row + i),
+                                  _mm_packus_epi16 (_mm_add_epi16 (underLow, sourceLow), _mm_add_epi16 (underHigh, sourceHigh)));
+            }
+           #endif
+
+            for (; i < width; ++i)
+            {
+                if ((row[i] >> 24) == 255)
+                    continue;
+
+                auto under = pixelFromNative (backdrop);
+                under.blend (pixelFromNative (row[i]));
+                row[i] = under.getNativeARGB();
+            }
         }
     }
 

@@ -72,6 +72,11 @@ public:
     // Resolves what was added into the plane (each pixel keeps the larger coverage) and starts over.
     void resolveInto (CoveragePlane& plane) noexcept;
 
+    // Resolves what was added straight into the image as a blend of one colour (or, perPixel, of
+    // one colour per column), and starts over: what resolveInto an empty plane and blending the
+    // plane give, without writing, reading and clearing the plane on the way.
+    void blendInto (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel) noexcept;
+
 private:
     void addClippedLine (float x0, float y0, float x1, float y1) noexcept;
     void accumulate (float x0, float y0, float x1, float y1) noexcept;
@@ -127,6 +132,11 @@ namespace Raster
     void blendImage (juce::Image::BitmapData& target, const juce::Image& source, int x, int y,
                      juce::Rectangle<int> clip = {}) noexcept;
 
+    // The target's pixels laid over an opaque colour, as PixelARGB::blend lays a pixel onto one of
+    // that colour: the area is then opaque all over.
+    void composeOverColour (juce::Image::BitmapData& target, juce::PixelARGB opaqueColour,
+                            juce::Rectangle<int> clip = {}) noexcept;
+
     // The source's pixels copied over the target (both the same size and ARGB).
     void copyImage (juce::Image::BitmapData& target, const juce::Image& source) noexcept;
 
@@ -134,6 +144,12 @@ namespace Raster
     // alpha byte (255 meaning the whole colour); pixels of alpha 0 are left alone.
     void blendScaledRow (juce::PixelARGB* row, const std::uint8_t* alphas, int count, const juce::PixelARGB* colours,
                          bool perPixel) noexcept;
+
+    // The pixel whose native value (0xAARRGGBB) is `value`.
+    inline juce::PixelARGB pixelFromNative (std::uint32_t value) noexcept
+    {
+        return { (juce::uint8) (value >> 24), (juce::uint8) (value >> 16), (juce::uint8) (value >> 8), (juce::uint8) value };
+    }
 
     // 0..255 from a coverage of 0..1.
     inline juce::uint32 toAlphaByte (float c) noexcept

@@ -1,5 +1,7 @@
 #include "ui/TileComposite.h"
 
+#include "ui/Raster.h"
+
 #if defined (__SSE2__)
  #include <emmintrin.h>
  #define HARMOLUX_TILES_SSE2 1
@@ -168,9 +170,7 @@ void TileComposite::analyse (const juce::Image& picture)
 
                 if (kind < 0 && numColours < maxColours && ! isRefused)
                 {
-                    // A native pixel holds its channels as 0xAARRGGBB.
-                    const juce::PixelARGB pixel ((juce::uint8) (first >> 24), (juce::uint8) (first >> 16),
-                                                 (juce::uint8) (first >> 8), (juce::uint8) first);
+                    const auto pixel = Raster::pixelFromNative (first);
                     auto& flat = flats[(size_t) numColours];
 
                     if (findColourForPixel (pixel, flat.colour))

@@ -27,6 +27,8 @@ public:
 
     // Draws the analysed picture with its top-left at (x, y), fully opaque, as
     // g.setOpacity (1.0f); g.drawImageAt (picture, x, y) would. The context's state is left as it was.
+    // `picture` may be another image of the analysed one's size, such as an opaque view of its
+    // pixels composed over what lies behind (empty tiles are left out all the same).
     void draw (juce::Graphics& g, const juce::Image& picture, int x, int y) const;
 
     // What the last analyse found: the tiles blended from the picture, and the flat tiles by colour.

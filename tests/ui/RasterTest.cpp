@@ -4,8 +4,10 @@
 
 #include "ui/Raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -62,10 +64,10 @@ namespace
         return image;
     }
 
-    // A path filled through our coverage raster in white.
-    juce::Image filledByUs (const juce::Path& path)
+    // A path filled into the image through our coverage raster and a plane, in one colour or
+    // (perColumn) one colour per column.
+    void fillThroughPlane (juce::Image& image, const juce::Path& path, const juce::PixelARGB* colours, bool perColumn)
     {
-        auto image = blank();
         CoverageRaster raster;
         CoveragePlane plane;
         raster.setSize (side, side);
@@ -73,7 +75,18 @@ namespace
         raster.addPath (path);
         raster.resolveInto (plane);
         juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-        Raster::blendPlane (pixels, plane, juce::Colours::white.getPixelARGB());
+        if (perColumn)
+            Raster::blendPlaneByColumn (pixels, plane, colours);
+        else
+            Raster::blendPlane (pixels, plane, *colours);
+    }
+
+    // A path filled through our coverage raster in white.
+    juce::Image filledByUs (const juce::Path& path)
+    {
+        auto image = blank();
+        const auto white = juce::Colours::white.getPixelARGB();
+        fillThroughPlane (image, path, &white, false);
         return image;
     }
 }
@@ -214,6 +227,157 @@ TEST (Raster, scaledRowBlendsAsJucePixelsDo)
                 b[(size_t) i].blend (c, alphas[(size_t) i]);
 
             EXPECT_EQ (a[(size_t) i].getNativeARGB(), b[(size_t) i].getNativeARGB()) << i << (perPixel ? " per pixel" : " one colour");
+        }
+    }
+}
+
+TEST (Raster, aFillBlendedStraightIntoTheImageLeavesWhatOneResolvedThroughAPlaneLeaves)
+{
+    // The area under a jagged curve as a spectrum fills it, and shapes that leave the image on
+    // each side; in one translucent colour and in one colour per column, over a picture that is
+    // not empty, twice in a row (the raster must start over cleanly).
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::Path&)> make;
+    };
+
+    const Case cases[] = {
+        { "area under a curve", [] (juce::Path& p)
+          {
+              p.startNewSubPath (1.5f, 40.0f);
+              for (int i = 1; i < 30; ++i)
+                  p.lineTo (1.5f + (float) i * 2.0f, 40.0f - 30.0f * std::abs (std::sin ((float) i * 0.7f)));
+              p.lineTo (59.5f, 60.0f);
+              p.lineTo (1.5f, 60.0f);
+              p.closeSubPath();
+          } },
+        { "past the left and right edges", [] (juce::Path& p) { p.addTriangle (-30.0f, 10.0f, 90.0f, 30.0f, -10.0f, 55.0f); } },
+        { "above and below", [] (juce::Path& p) { p.addRectangle (20.0f, -20.0f, 10.5f, 120.0f); } },
+        { "two overlapping outlines", [] (juce::Path& p)
+          {
+              p.addEllipse (8.2f, 12.7f, 44.0f, 30.0f);
+              p.addRectangle (30.3f, 20.6f, 25.0f, 30.0f);
+          } },
+    };
+
+    std::vector<juce::PixelARGB> columns;
+    for (int x = 0; x < side; ++x)
+        columns.push_back (juce::Colour::fromHSV ((float) x / side, 0.7f, 0.9f, 0.45f).getPixelARGB());
+    const auto single = juce::Colour (0x4C3D7BFFu).getPixelARGB();
+
+    const auto backdrop = []
+    {
+        auto image = blank();
+        juce::Graphics g (image);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF203040), 0.0f, 0.0f, juce::Colour (0x80E0C0A0), (float) side, (float) side, false));
+        g.fillAll();
+        return image;
+    }();
+
+    for (const auto& c : cases)
+    {
+        juce::Path path;
+        c.make (path);
+
+        for (const bool perColumn : { false, true })
+        {
+            const auto* colours = perColumn ? columns.data() : &single;
+
+            auto expected = backdrop.createCopy();
+            fillThroughPlane (expected, path, colours, perColumn);
+
+            CoverageRaster raster;
+            raster.setSize (side, side);
+
+            for (int round = 0; round < 2; ++round)
+            {
+                auto ours = backdrop.createCopy();
+                {
+                    juce::Image::BitmapData pixels (ours, juce::Image::BitmapData::readWrite);
+                    raster.addPath (path);
+                    raster.blendInto (pixels, colours, perColumn);
+                }
+
+                int largest = 0;
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x)
+                    {
+                        const auto a = ours.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+                        largest = std::max ({ largest, std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                                              std::abs ((int) a.getBlue() - (int) b.getBlue()), std::abs ((int) a.getAlpha() - (int) b.getAlpha()) });
+                    }
+
+                EXPECT_EQ (largest, 0) << c.name << (perColumn ? ", per column" : ", one colour") << ", round " << round;
+            }
+        }
+    }
+}
+
+TEST (Raster, anUpsampledPlaneBlendsWithinALevelOfItsBilinearInterpolation)
+{
+    // A glow plane at 1/factor of the image, written in a band that reaches the plane's edges,
+    // brought up and blended: each pixel within one level of the bilinear interpolation of the
+    // plane (zero outside it) at the pixel's centre, blended as JUCE blends a scaled colour.
+    const auto colour = juce::Colour (0xFFFF5B5Bu).getPixelARGB();
+
+    for (const int factor : { 1, 2, 3 })
+    {
+        for (const auto clip : { juce::Rectangle<int>(), juce::Rectangle<int> (7, 5, 40, 33) })
+        {
+            const int planeW = (side + factor - 1) / factor, planeH = (side + factor - 1) / factor;
+            CoveragePlane plane;
+            plane.setSize (planeW, planeH);
+            std::vector<float> values ((size_t) (planeW * planeH), 0.0f);
+
+            for (int v = 0; v < planeH; ++v)
+            {
+                const int from = v % 3 == 0 ? 0 : juce::jmax (0, planeW / 4 - v), to = v % 5 == 0 ? planeW : planeW - v / 2;
+                plane.markRow (v, from, to);
+                for (int u = from; u < to; ++u)
+                    values[(size_t) (v * planeW + u)] = plane.getRow (v)[u] = 0.5f + 0.5f * std::sin ((float) (u * 7 + v * 3) * 0.37f);
+            }
+
+            const auto backdrop = juce::Colour (0xFF102030);
+            auto image = blank();
+            image.clear (image.getBounds(), backdrop);
+            {
+                juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+                Raster::blendUpsampled (pixels, plane, factor, colour, clip);
+            }
+
+            const auto at = [&] (int u, int v)
+            {
+                return u < 0 || v < 0 || u >= planeW || v >= planeH ? 0.0f : values[(size_t) (v * planeW + u)];
+            };
+
+            int largest = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                {
+                    juce::PixelARGB expected = backdrop.getPixelARGB();
+                    if (clip.isEmpty() || clip.contains (x, y))
+                    {
+                        const double u = (x + 0.5) / factor - 0.5, v = (y + 0.5) / factor - 0.5;
+                        const int u0 = (int) std::floor (u), v0 = (int) std::floor (v);
+                        const double tu = u - u0, tv = v - v0;
+                        const double c = (at (u0, v0) * (1 - tu) + at (u0 + 1, v0) * tu) * (1 - tv)
+                                       + (at (u0, v0 + 1) * (1 - tu) + at (u0 + 1, v0 + 1) * tu) * tv;
+                        const auto alpha = (juce::uint8) juce::jlimit (0, 255, (int) (c * 255.0 + 0.5));
+                        if (alpha == 255)
+                            expected.blend (colour);
+                        else if (alpha > 0)
+                            expected.blend (colour, alpha);
+                    }
+
+                    const auto got = image.getPixelAt (x, y).getPixelARGB();
+                    largest = std::max ({ largest, std::abs ((int) got.getRed() - (int) expected.getRed()),
+                                          std::abs ((int) got.getGreen() - (int) expected.getGreen()),
+                                          std::abs ((int) got.getBlue() - (int) expected.getBlue()) });
+                }
+
+            EXPECT_LE (largest, 1) << "factor " << factor << (clip.isEmpty() ? "" : ", clipped");
+            EXPECT_TRUE (plane.getDirty().isEmpty()) << "the plane is left clear";
         }
     }
 }

@@ -1,18 +1,29 @@
 #include "widgets/audio/AudioWidgetPainter.h"
 
+#include "ui/OpaqueFrame.h"
+
 bool AudioWidgetPainter::begin (juce::Graphics& g, const juce::Component& widget, const PaintKey& backgroundKey,
                                 const PaintKey& frameKey)
 {
     scale = getPaintScale (g);
     backgroundStale = background.needsRedraw ({ widget.getWidth(), widget.getHeight() }, scale, backgroundKey);
 
+    // A scaled frame is resampled at its edges, where it would mix with the colour composed in.
+    const auto backdrop = scale == 1.0f ? getFlatBackdropContext() : std::nullopt;
+    const auto newBackdropPixel = backdrop.has_value() ? backdrop->getPixelARGB().getNativeARGB() : 0u;
+    const bool backdropChanged = newBackdropPixel != backdropPixel;
+    backdropPixel = newBackdropPixel;
+
     const auto& image = background.getImage();
     const bool sizeChanged = ! frame.isValid() || frame.getWidth() != image.getWidth() || frame.getHeight() != image.getHeight();
 
     if (sizeChanged)
+    {
         frame = juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+        opaqueFrame = makeOpaqueView (frame);
+    }
 
-    const bool stale = backgroundStale || sizeChanged || ! frameValid || frameKey != lastFrameKey;
+    const bool stale = backgroundStale || sizeChanged || backdropChanged || ! frameValid || frameKey != lastFrameKey;
     lastFrameKey = frameKey;
     frameValid = true;
     return stale;
@@ -34,6 +45,18 @@ juce::Image::BitmapData& AudioWidgetPainter::startFrame()
 
 void AudioWidgetPainter::endFrame()
 {
+    // Over a flat backdrop only the tiles JUCE would blend need the colour composed in: empty
+    // tiles are still left out and opaque ones filled, so the pixels on screen stay the same.
+    if (backdropPixel != 0 && pixels.has_value())
+    {
+        tiles.analyse (frame);
+        for (const auto& r : tiles.getBlendedArea())
+            Raster::composeOverColour (*pixels, Raster::pixelFromNative (backdropPixel), r);
+
+        pixels.reset();
+        return;
+    }
+
     pixels.reset();
     tiles.analyse (frame);
 }
@@ -42,7 +65,7 @@ void AudioWidgetPainter::draw (juce::Graphics& g) const
 {
     // Tiles only where frame pixels are the target's pixels; a scaled frame is drawn whole.
     if (scale == 1.0f)
-        tiles.draw (g, frame, 0, 0);
+        tiles.draw (g, backdropPixel != 0 && opaqueFrame.isValid() ? opaqueFrame : frame, 0, 0);
     else
         drawPicture (g, frame, scale, {});
 }

@@ -406,7 +406,16 @@ void SpectrumWidget::paintCurves (juce::Image::BitmapData& pixels, juce::Rectang
         Raster::blendUpsampled (pixels, glowPlane, factor, mainColour.withAlpha (1.0f).getPixelARGB());
     }
 
-    // The area under the curve.
+    PaintKey rampKey;
+    rampKey.add (colorMap).add (plot).add (s).add (ThemePalette::accent).add (ThemePalette::background);
+    if (colorMap != 0 && fillColours.needsRebuild (frame.getWidth(), rampKey))
+    {
+        fillColours.fillFromGradient (makeGradient (plot, 115.0f / 255.0f), plot.getX(), plot.getRight(), s);
+        strokeColours.needsRebuild (frame.getWidth(), rampKey);
+        strokeColours.fillFromGradient (makeGradient (plot, 1.0f), plot.getX(), plot.getRight(), s);
+    }
+
+    // The area under the curve, resolved and blended in one pass over its pixels.
     {
         auto last = curveLine.front();
         for (size_t i = 1; i < curveLine.size(); ++i)
@@ -418,22 +427,13 @@ void SpectrumWidget::paintCurves (juce::Image::BitmapData& pixels, juce::Rectang
         fillRaster.addLine (last.x, last.y, lastBottom.x, lastBottom.y);
         fillRaster.addLine (lastBottom.x, lastBottom.y, firstBottom.x, firstBottom.y);
         fillRaster.addLine (firstBottom.x, firstBottom.y, curveLine.front().x, curveLine.front().y);
-        fillRaster.resolveInto (coverage);
-    }
 
-    PaintKey rampKey;
-    rampKey.add (colorMap).add (plot).add (s).add (ThemePalette::accent).add (ThemePalette::background);
-    if (colorMap != 0 && fillColours.needsRebuild (frame.getWidth(), rampKey))
-    {
-        fillColours.fillFromGradient (makeGradient (plot, 115.0f / 255.0f), plot.getX(), plot.getRight(), s);
-        strokeColours.needsRebuild (frame.getWidth(), rampKey);
-        strokeColours.fillFromGradient (makeGradient (plot, 1.0f), plot.getX(), plot.getRight(), s);
+        const auto accentFill = ThemePalette::accent.withAlpha ((juce::uint8) 76).getPixelARGB();
+        if (colorMap == 0)
+            fillRaster.blendInto (pixels, &accentFill, false);
+        else
+            fillRaster.blendInto (pixels, fillColours.data(), true);
     }
-
-    if (colorMap == 0)
-        Raster::blendPlane (pixels, coverage, ThemePalette::accent.withAlpha ((juce::uint8) 76).getPixelARGB());
-    else
-        Raster::blendPlaneByColumn (pixels, coverage, fillColours.data());
 
     // The curve itself.
     Raster::strokePolyline (coverage, curveLine.data(), (int) curveLine.size(), strokeWidth * 0.5f);

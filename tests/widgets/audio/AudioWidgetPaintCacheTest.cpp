@@ -10,6 +10,7 @@
 #include "tests/support/UiTestHelpers.h"
 #include "ui/FontRegistry.h"
 #include "ui/Glow.h"
+#include "ui/OpaqueFrame.h"
 #include "widgets/WidgetCatalogue.h"
 #include "widgets/WidgetServices.h"
 #include "widgets/audio/LoudnessWidget.h"
@@ -86,6 +87,17 @@ namespace
         return largest;
     }
 
+    // Whether any pixel is neither empty nor opaque.
+    bool hasTranslucentPixels (const juce::Image& image)
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (const auto alpha = pixels.getPixelColour (x, y).getAlpha(); alpha > 0 && alpha < 255)
+                    return true;
+        return false;
+    }
+
     class AudioWidgetPaintCache : public ::testing::Test
     {
     protected:
@@ -102,8 +114,16 @@ namespace
 #if HARMOLUX_CAN_INTERPOSE
 TEST_F (AudioWidgetPaintCache, aPaintAfterTheFirstFramesAllocatesNothing)
 {
+    // Painted onto what lies behind, and composed over a flat backdrop the frame hands over.
+    for (const auto backdrop : { std::optional<juce::Colour>(), std::optional<juce::Colour> (juce::Colour (0xFF101318)) })
     for (const auto* type : audioTypes)
     {
+        SCOPED_TRACE (backdrop.has_value() ? "over a flat backdrop" : "over what lies behind");
+        const struct BackdropScope
+        {
+            explicit BackdropScope (std::optional<juce::Colour> c) { setFlatBackdropContext (c); }
+            ~BackdropScope() { setFlatBackdropContext (std::nullopt); }
+        } backdropScope (backdrop);
         Rig rig;
 
         // Large enough for the glow to be blurred at a reduced resolution.
@@ -299,6 +319,87 @@ TEST_F (AudioWidgetPaintCache, aFrameLaidDownTileByTileLandsAsItsPictureDrawnWho
             }
 
             EXPECT_EQ (largestDifference (painted, expected), 0) << type << (theme == 0 ? ", dark" : ", light");
+        }
+    }
+}
+
+TEST_F (AudioWidgetPaintCache, aFrameComposedOverItsFlatBackdropShowsWhatItsPictureOverThatColourShows)
+{
+    // The frame hands the widget the colour behind it; the widget then lays its frame down
+    // opaque. On screen that must look as its own picture drawn over the colour does, within a
+    // level of rounding, in both themes, and again after the colour or the theme changed.
+    constexpr int w = 900, h = 360;
+
+    const auto over = [] (juce::Colour colour, const juce::Image& picture)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (image);
+        g.fillAll (colour);
+        g.drawImageAt (picture, 0, 0);
+        return image;
+    };
+
+    const auto pictureOf = [] (VizWidget& widget)
+    {
+        juce::Image picture (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (picture);
+        const GlowScope glow (true, 1.0f);
+        widget.paintEntireComponent (g, false);
+        return picture;
+    };
+
+    // Paints over `onScreen` while the frame says `handedOver` lies behind.
+    const auto paintOnto = [] (VizWidget& widget, juce::Colour onScreen, juce::Colour handedOver)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (image);
+        g.fillAll (onScreen);
+        const GlowScope glow (true, 1.0f);
+        setFlatBackdropContext (handedOver);
+        widget.paintEntireComponent (g, false);
+        setFlatBackdropContext (std::nullopt);
+        return image;
+    };
+
+    struct Backdrops { int theme; juce::Colour first, second; };
+    const Backdrops cases[] = {
+        { 0, juce::Colour (0xFF0E1014), juce::Colour (0xFF3A2030) },
+        { 1, juce::Colour (0xFFF4F1EA), juce::Colour (0xFFD8E4F0) },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto* type : audioTypes)
+        {
+            const auto where = juce::String (type) + (c.theme == 0 ? ", dark" : ", light");
+            applyTheme (c.theme, juce::Colour (0xFFFF5B5Bu));
+            Rig rig;
+            auto widget = rig.build (type, w, h);
+            ASSERT_NE (widget, nullptr) << type;
+
+            for (int i = 0; i < 20; ++i)
+            {
+                rig.writeFrame();
+                widget->refresh();
+            }
+
+            const auto picture = pictureOf (*widget);
+            EXPECT_LE (largestDifference (paintOnto (*widget, c.first, c.first), over (c.first, picture)), 1) << where;
+
+            // The colour composed in is the one handed over, not whatever the target holds: the
+            // path is really taken (where the picture is translucent the two must differ).
+            if (hasTranslucentPixels (picture))
+            {
+                EXPECT_GT (largestDifference (paintOnto (*widget, c.second, c.first), over (c.second, picture)), 1) << where;
+            }
+
+            // A new colour with nothing else changed is composed anew.
+            EXPECT_LE (largestDifference (paintOnto (*widget, c.second, c.second), over (c.second, picture)), 1) << where;
+
+            // So is a new theme.
+            applyTheme (1 - c.theme, juce::Colour (0xFF3D7BFFu));
+            const auto themed = pictureOf (*widget);
+            EXPECT_LE (largestDifference (paintOnto (*widget, c.second, c.second), over (c.second, themed)), 1) << where << " after a theme change";
         }
     }
 }
