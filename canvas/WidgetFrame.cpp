@@ -63,7 +63,7 @@ void PopBackButton::paint (juce::Graphics& g)
     g.setColour (ThemePalette::accent.withMultipliedAlpha (hovered ? 0.24f : 0.14f));
     g.fillRoundedRectangle (area, 6.0f);
 
-    g.setColour (ThemePalette::accent.withMultipliedAlpha (hovered ? 1.0f : 0.75f));
+    g.setColour (ThemePalette::accentMark.withMultipliedAlpha (hovered ? 1.0f : 0.75f));
     g.drawRoundedRectangle (area.reduced (0.6f), 6.0f, 1.2f);
 
     g.setColour (ThemePalette::text);
@@ -77,7 +77,7 @@ void WidgetGearButton::paint (juce::Graphics& g)
     g.setColour (ThemePalette::overlayBackground);
     g.fillRoundedRectangle (area, 5.0f);
 
-    g.setColour (ThemePalette::accent.withMultipliedAlpha (hovered ? 1.0f : 0.6f));
+    g.setColour (ThemePalette::accentMark.withMultipliedAlpha (hovered ? 1.0f : 0.6f));
     g.drawRoundedRectangle (area.reduced (0.6f), 5.0f, 1.2f);
 
     const auto c = area.getCentre();
@@ -240,9 +240,10 @@ void WidgetFrame::paintOverChildren (juce::Graphics& g)
 
     if (selected)
     {
-        g.setColour (ThemePalette::accent.withAlpha ((juce::uint8) 0x2E));
+        // A pale accent is shaded to show on the light canvas; the usual accents stay as they are.
+        g.setColour (ThemePalette::accentMark.withAlpha ((juce::uint8) 0x2E));
         g.drawRoundedRectangle (-0.5f, -0.5f, e + 3.0f, f + 3.0f, 5.0f, 3.0f);
-        g.setColour (ThemePalette::accent);
+        g.setColour (ThemePalette::accentMark);
         g.drawRoundedRectangle (1.0f, 1.0f, e, f, 4.0f, 1.5f);
     }
     else

@@ -3,6 +3,8 @@
 #include "tests/support/FakeWidget.h"
 #include "tests/support/MouseEvents.h"
 #include "canvas/WidgetFrame.h"
+#include "ui/LabelContrast.h"
+#include "ui/ThemePalette.h"
 
 namespace
 {
@@ -302,4 +304,34 @@ TEST_F (FrameFixture, paintsInEveryStateWithoutFailing)
         frame->paintEntireComponent (pg, true);
     }
     EXPECT_GT (plain.getPixelAt (1, 60).getAlpha(), 0);
+}
+
+// The selected outline shows on the light edit canvas with a white accent too (as the Mobile
+// Layout has), and keeps the accent itself where that shows.
+TEST_F (FrameFixture, theSelectedOutlineShowsOnTheEditCanvasWhateverTheAccent)
+{
+    for (const auto accent : { 0xFFFFFFFFu, 0xFFFF5B5Bu })
+        for (const int mode : { 0, 1 })
+        {
+            applyTheme (mode, accent);
+            juce::Image image (juce::Image::ARGB, 200, 120, true);
+            {
+                juce::Graphics g (image);
+                g.fillAll (ThemePalette::editCanvasBackground);
+                frame->selected = true;
+                frame->setEditMode (true);
+                frame->paintEntireComponent (g, true);
+            }
+
+            // Three quarters of this pixel lie under the 1.5 px line (a white accent gave 1.07).
+            const auto outline = image.getPixelAt (1, 60);
+            EXPECT_GE (LabelContrast::contrastRatio (outline, ThemePalette::editCanvasBackground), 1.3)
+                << juce::String::toHexString ((juce::int64) accent) << " theme " << mode;
+            if (LabelContrast::contrastRatio (juce::Colour (accent), ThemePalette::editCanvasBackground) >= 1.5)
+            {
+                EXPECT_EQ (ThemePalette::accentMark, juce::Colour (accent));
+            }
+        }
+
+    applyTheme (0, 0xFFFF5B5Bu);
 }
