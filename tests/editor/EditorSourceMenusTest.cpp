@@ -407,8 +407,9 @@ TEST_F (EditorSourceMenusTest, AFailedLoadIsToldAndTheHeaderShowsThatNothingIsLo
     saved.addChildElement (FakePlugins::describe ("NotHere").createXml().release());
     processor.externalInstrument.restoreFromXml (saved, 48000.0, 512);
 
+    // The restore is retried once the plug-in list has been read, which takes its time under a sanitizer.
     auto& e = open();
-    FakePlugins::pump();
+    FakePlugins::pumpUntil ([&e] { return e.getRecordOverlay().getToast().getText().isNotEmpty(); });
     EXPECT_EQ (e.getRecordOverlay().getToast().getText(),
                juce::String ("Could not restore \"NotHere\" (/fake/NotHere.vst3): it is not in the scanned plugin list"));
     EXPECT_EQ (e.getPluginButton().getButtonText(), juce::String ("Select plugin"));
@@ -423,7 +424,7 @@ TEST_F (EditorSourceMenusTest, AFailedLoadIsToldAndTheHeaderShowsThatNothingIsLo
 
     // The old plug-in goes before the new one fails: nothing is loaded, and everything says so.
     e.handlePluginMenuResult (101, types);
-    FakePlugins::pump();
+    FakePlugins::pumpUntil ([&e] { return e.getRecordOverlay().getToast().getText().contains ("Broken"); });
     EXPECT_FALSE (processor.externalInstrument.hasLoadedPlugin());
     EXPECT_EQ (e.getPluginButton().getButtonText(), juce::String ("Select plugin"));
     EXPECT_FALSE (e.getOpenPluginButton().isEnabled());
