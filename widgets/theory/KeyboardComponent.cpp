@@ -7,6 +7,7 @@
 #include "widgets/common/WidgetFonts.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -107,12 +108,26 @@ std::map<int, juce::uint32> HarmoluxKeyboardComponent::getHighlightColours() con
 
 void HarmoluxKeyboardComponent::refreshHighlights()
 {
-    auto colours = getHighlightColours();
+    // What the lit and hovered keys look like, as a key: nothing is built on each tick.
+    PaintKey highlights;
+    highlights.add (hoveredNote);
+    bool anyLit = false;
 
-    if (colours != lastHighlights || hoveredNote != lastHoveredNote)
+    for (int note = getRangeStart(); note <= getRangeEnd(); ++note)
     {
-        lastHighlights = std::move (colours);
-        lastHoveredNote = hoveredNote;
+        if (isNoteLit (note))
+        {
+            highlights.add (note);
+            anyLit = true;
+        }
+    }
+
+    if (anyLit)
+        highlights.add (getLitOverlay (false));
+
+    if (highlights != lastHighlights)
+    {
+        lastHighlights = highlights;
         repaint();
     }
 }
@@ -232,10 +247,62 @@ void HarmoluxKeyboardComponent::drawKey (juce::Graphics& g, juce::Rectangle<floa
 void HarmoluxKeyboardComponent::paint (juce::Graphics& g)
 {
     // Glow follows the settings of the widget this keyboard sits in.
-    std::unique_ptr<GlowScope> glowScope;
+    std::optional<GlowScope> glowScope;
     if (auto* widget = findParentComponentOfClass<VizWidget>())
-        glowScope = std::make_unique<GlowScope> (widget->getGlow(), widget->getGlowAmount());
+        glowScope.emplace (widget->getGlow(), widget->getGlowAmount());
 
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    // The bed covers the whole keyboard, so its picture is opaque and is copied, not blended.
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto key = getPictureKey (scale);
+    const int w = juce::roundToInt ((float) getWidth() * scale), h = juce::roundToInt ((float) getHeight() * scale);
+
+    if (! picture.isValid() || picture.getWidth() != w || picture.getHeight() != h || key != pictureKey)
+    {
+        pictureKey = key;
+        if (! picture.isValid() || picture.getWidth() != w || picture.getHeight() != h)
+            picture = juce::Image (juce::Image::RGB, w, h, true);
+
+        juce::Graphics pg (picture);
+        pg.addTransform (juce::AffineTransform::scale (scale));
+        paintKeys (pg);
+        ++pictureRenders;
+    }
+
+    g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale));
+}
+
+PaintKey HarmoluxKeyboardComponent::getPictureKey (float scale) const
+{
+    PaintKey key;
+    key.add (getWidth()).add (getHeight()).add (scale).add ((int) getOrientation())
+       .add (getRangeStart()).add (getRangeEnd()).add (getKeyWidth()).add (getLowestVisibleKey())
+       .add (getBlackNoteWidthProportion()).add (showOctaveLabels).add (getInterfaceFontName())
+       .add (look.name).add ((std::uint64_t) look.whiteTop).add ((std::uint64_t) look.whiteBottom)
+       .add ((std::uint64_t) look.blackTop).add ((std::uint64_t) look.blackBottom)
+       .add ((std::uint64_t) look.labelColour).add ((std::uint64_t) look.bedColour)
+       .add (look.whiteInset).add (look.whiteCornerRadius).add (look.blackCornerRadius)
+       .add (findColour (textLabelColourId)).add (findColour (whiteNoteColourId))
+       .add (ThemePalette::keyShadow).add (ThemePalette::keyDownOverlay).add (ThemePalette::keyHoverOverlay)
+       .add (getThemeMode()).add (isGlowEnabled()).add (getCurrentGlowAmount())
+       .add (hoveredNote).add (getLitOverlay (false)).add (getLitOverlay (true));
+
+    // Each key's state as both the base class (down) and the highlights (lit) see it.
+    const auto channels = getMidiChannelsToDisplay();
+    for (int note = getRangeStart(); note <= getRangeEnd(); ++note)
+    {
+        const bool down = externalNotesActive ? std::binary_search (externalNotes.begin(), externalNotes.end(), note)
+                                              : keyboardState.isNoteOnForChannels (channels, note);
+        key.add ((down ? 1 : 0) | (isNoteLit (note) ? 2 : 0));
+    }
+
+    return key;
+}
+
+void HarmoluxKeyboardComponent::paintKeys (juce::Graphics& g)
+{
     drawUnlitLayer (g);
 
     // The base's drawing hook is private in MidiKeyboardComponent but public in its base. Black

@@ -2,6 +2,7 @@
 
 #include "theory/MusicState.h"
 #include "ui/Glow.h"
+#include "ui/PaintCache.h"
 #include "widgets/theory/ComputerKeyNotes.h"
 #include "widgets/theory/KeyboardGeometry.h"
 
@@ -53,6 +54,9 @@ public:
 
     //==============================================================================
     void paint (juce::Graphics&) override;
+
+    // How often the keyboard's picture was drawn (tests see the cache at work).
+    int getPictureRenderCount() const noexcept { return pictureRenders; }
     juce::Range<float> getKeyPosition (int midiNoteNumber, float keyWidth) const override;
     void drawWhiteNote (int midiNoteNumber, juce::Graphics&, juce::Rectangle<float> area,
                         bool isDown, bool isOver, juce::Colour lineColour, juce::Colour textColour) override;
@@ -88,8 +92,7 @@ private:
     bool externalNotesActive = false;
     int hoveredNote = -1;
     std::vector<std::unique_ptr<ShadowStyle>> whiteGlowStyles, blackGlowStyles;
-    std::map<int, juce::uint32> lastHighlights;
-    int lastHoveredNote = -1;
+    PaintKey lastHighlights = PaintKey().add (-1);
     // One cached shadow per black-key size: every key is drawn from a shape at the origin, so the
     // keys of one size share one blurred mask instead of blurring once per key and frame.
     std::map<std::pair<int, int>, DropShadow> blackKeyShadows;
@@ -107,6 +110,14 @@ private:
         bool operator== (const UnlitLayerKey&) const = default;
     };
     void drawUnlitLayer (juce::Graphics&);
+
+    // The whole keyboard as last painted, drawn again only when what its key names changes (a key
+    // lit, gone out or hovered, the look, the size, the glow); a paint in between copies it.
+    PaintKey getPictureKey (float scale) const;
+    void paintKeys (juce::Graphics&);
+    juce::Image picture;
+    PaintKey pictureKey;
+    int pictureRenders = 0;
     juce::Image unlitLayer;
     UnlitLayerKey unlitLayerKey;
     bool drawingUnlitLayer = false;

@@ -341,3 +341,49 @@ TEST_F (KeyboardWidgetTest, EachFrameRepaintsTheKeyboardOnlyWhenItsKeysChanged)
     EXPECT_FALSE (keyboard.isNoteLit (60));
     EXPECT_GT (repaints.count, 0);
 }
+
+// The whole keyboard is kept as a picture between changes: a paint with nothing changed copies
+// it, and after each kind of change the copy shows what a keyboard painted afresh shows.
+TEST_F (KeyboardWidgetTest, ThePictureIsDrawnAgainOnlyForAChangeAndShowsWhatAFreshPaintShows)
+{
+    widget.setShowNoteNames (false);
+    widget.resized();
+    auto& kb = widget.getKeyboard();
+
+    const auto freshRender = [this]
+    {
+        KeyboardWidget fresh (state, {}, {});
+        fresh.setSize (widget.getWidth(), widget.getHeight());
+        fresh.setShowNoteNames (false);
+        fresh.setLook (widget.getLookName());
+        fresh.setGlow (widget.getGlow(), widget.getGlowAmount());
+        fresh.resized();
+        return WidgetTest::render (fresh);
+    };
+
+    struct Change { const char* what; std::function<void()> apply; };
+    const Change changes[] = {
+        { "a white key down", [this] { state.noteOn (1, 60, 1.0f); } },
+        { "a black key down", [this] { state.noteOn (1, 61, 1.0f); } },
+        { "glow off", [this] { widget.setGlow (false, 1.0f); } },
+        { "another look", [this] { widget.setLook ("Graphite"); } },
+        { "the light theme", [] { applyTheme (1, 0xFF3366FFu); } },
+        { "keys up", [this] { state.allNotesOff (1); } },
+        { "another size", [this] { widget.setSize (640, 160); widget.resized(); } },
+    };
+
+    WidgetTest::render (widget);
+    for (const auto& change : changes)
+    {
+        change.apply();
+        const GlowScope glow (widget.getGlow(), widget.getGlowAmount());
+        const auto renders = kb.getPictureRenderCount();
+        const auto painted = WidgetTest::render (widget);
+        EXPECT_EQ (kb.getPictureRenderCount(), renders + 1) << change.what;
+        EXPECT_EQ (uitest::countDifferentPixels (painted, freshRender()), 0) << change.what;
+
+        const auto again = WidgetTest::render (widget);
+        EXPECT_EQ (kb.getPictureRenderCount(), renders + 1) << change.what << ": nothing changed since";
+        EXPECT_EQ (uitest::countDifferentPixels (painted, again), 0) << change.what;
+    }
+}
