@@ -369,6 +369,8 @@ void SampledInstrument::prepare()
     lastAppliedAmount = reverbAmount;
     reverb.setSampleRate (rate);
     reverb.reset();
+    reverbResting = false;
+    reverbQuietSamples = 0;
 }
 
 //==============================================================================
@@ -400,7 +402,7 @@ bool SampledInstrument::render (juce::AudioBuffer<float>& output, const juce::Mi
             lastAppliedAmount = reverbAmount;
         }
 
-        reverb.processStereo (scratch.getWritePointer (0), scratch.getWritePointer (1), numSamples);
+        applyReverb (numSamples);
     }
 
     // A mono output gets the left channel; channels beyond the second get the right one.
@@ -408,6 +410,38 @@ bool SampledInstrument::render (juce::AudioBuffer<float>& output, const juce::Mi
         output.addFrom (c, 0, scratch, juce::jmin (c, 1), 0, numSamples);
 
     return true;
+}
+
+void SampledInstrument::applyReverb (int numSamples) noexcept
+{
+    const auto loudest = [this, numSamples]
+    {
+        return juce::jmax (scratch.getMagnitude (0, 0, numSamples), scratch.getMagnitude (1, 0, numSamples));
+    };
+
+    const bool drySilent = loudest() == 0.0f;
+    if (drySilent && reverbResting)
+        return;
+
+    reverbResting = false;
+    reverb.processStereo (scratch.getWritePointer (0), scratch.getWritePointer (1), numSamples);
+
+    // A reverb fed only silence rings out; once its tail has stayed below hearing for a while it
+    // is cleared and rests until sound comes again, so that a silent instrument costs next to
+    // nothing.
+    if (! drySilent || loudest() >= reverbRestLevel)
+    {
+        reverbQuietSamples = 0;
+        return;
+    }
+
+    reverbQuietSamples += numSamples;
+    if (reverbQuietSamples >= (int) (sampleRate.load() * reverbRestAfterSeconds))
+    {
+        reverb.reset();
+        reverbResting = true;
+        reverbQuietSamples = 0;
+    }
 }
 
 void SampledInstrument::passMidiToEngine (const juce::MidiBuffer& midi, int numSamples) noexcept

@@ -68,6 +68,11 @@ public:
 
     // The reverb's wet level against a dry level of 1; the dry sound passes at unity gain.
     static constexpr float reverbAmount = 0.15f;
+    // The reverb rests once its tail has stayed below this level (-100 dB) for this long with no
+    // sound coming in; whether it rests now (read on the audio thread, or by tests after a render).
+    static constexpr float reverbRestLevel = 1.0e-5f;
+    static constexpr double reverbRestAfterSeconds = 0.2;
+    bool isReverbResting() const noexcept { return reverbResting; }
     static constexpr int numVoices = 128;
     // The id of the built-in synthesizer's entry in listInstruments.
     static constexpr const char* builtInSynthId = "synth";
@@ -107,6 +112,11 @@ private:
     juce::AudioBuffer<float> scratch;
     juce::Reverb reverb;
     float lastAppliedAmount = -1.0f;
+
+    // The reverb over the dry block in scratch, or nothing while it rests (audio thread).
+    void applyReverb (int numSamples) noexcept;
+    bool reverbResting = false;
+    int reverbQuietSamples = 0;
 
     std::unique_ptr<juce::ThreadPool> loader = std::make_unique<juce::ThreadPool> (1);
 

@@ -764,3 +764,49 @@ TEST_F (SampledInstrumentPlayback, renderingAllocatesNothing)
         EXPECT_TRUE (counts.isClean()) << counts.describe();
     }
 }
+
+TEST_F (SampledInstrumentPlayback, theReverbRestsOnceItsTailIsBelowHearingAndWakesForTheNextSound)
+{
+    loadAndSettle ("cp80");
+    fake->impulse = true;
+
+    const auto renderBlock = [this] (float dry)
+    {
+        fake->left = fake->right = dry;
+        juce::AudioBuffer<float> out (2, 256);
+        out.clear();
+        EXPECT_TRUE (instrument->render (out, {}));
+        return out;
+    };
+
+    const auto firstBlock = renderBlock (1.0f);
+
+    // The tail rings out whole: nothing at or above the rest level is cut off.
+    float loudestAfterRest = 0.0f;
+    int blocksToRest = -1;
+    for (int block = 1; block < 48000 * 10 / 256; ++block)
+    {
+        const auto out = renderBlock (0.0f);
+        if (blocksToRest >= 0)
+            loudestAfterRest = juce::jmax (loudestAfterRest, out.getMagnitude (0, 0, 256), out.getMagnitude (1, 0, 256));
+        else if (instrument->isReverbResting())
+            blocksToRest = block;
+    }
+
+    ASSERT_GE (blocksToRest, 0) << "the reverb never rested";
+    EXPECT_GT (blocksToRest * 256, (int) (48000 * SampledInstrument::reverbRestAfterSeconds)) << "it rested before its tail had gone";
+    EXPECT_EQ (loudestAfterRest, 0.0f);
+
+    // The next sound wakes it, from a clear state: the same response as the first time.
+    const auto woken = renderBlock (1.0f);
+    EXPECT_FALSE (instrument->isReverbResting());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (woken.getSample (c, i), firstBlock.getSample (c, i)) << "channel " << c << ", sample " << i;
+
+    // A steady quiet sound keeps it working.
+    fake->impulse = false;
+    for (int block = 0; block < 100; ++block)
+        renderBlock (1.0e-6f);
+    EXPECT_FALSE (instrument->isReverbResting());
+}
