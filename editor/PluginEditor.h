@@ -359,8 +359,9 @@ private:
     // Taken just after lookInitialiser has put this instance's theme in force.
     ThemeState ownTheme = ThemeState::capture();
     HarmoluxLookAndFeel lookAndFeel;
-    // X events that Xlib has read but JUCE has not taken are handed over (one watcher per process).
-    juce::SharedResourcePointer<PendingXEvents> pendingXEvents;
+    // X events that Xlib has read but JUCE has not taken are handed over, looked for at this
+    // window's vertical blanks.
+    PendingXEvents pendingXEvents { *this };
     AudioPluginAudioProcessor& processor;
     // What every widget builder gets; made once, after the processor reference it reads
     // (EditorWidgetFactory.cpp).

@@ -4,8 +4,6 @@
 
 namespace
 {
-    constexpr int checkIntervalMs = 33;
-
     // A window of this program's X connection: the event goes to the connection that made it.
     ::Window anyOwnWindow()
     {
@@ -18,19 +16,9 @@ namespace
     }
 }
 
-PendingXEvents::PendingXEvents()
+PendingXEvents::PendingXEvents (juce::Component& watchedWindow)
+    : vBlank (&watchedWindow, [] { wakeIfWaiting(); })
 {
-    startTimer (checkIntervalMs);
-}
-
-PendingXEvents::~PendingXEvents()
-{
-    stopTimer();
-}
-
-void PendingXEvents::timerCallback()
-{
-    wakeIfWaiting();
 }
 
 bool PendingXEvents::wakeIfWaiting()

@@ -73,9 +73,9 @@ TEST (PendingXEvents, EventsLeftInXlibsQueueAreTakenOnlyWithTheWatcher)
 
     ASSERT_GT (queuedEvents (display), 0);
     {
-        // The watcher looks 30 times a second; the bound leaves room for a sanitizer build on a
-        // machine busy with other work, and what the failure prints tells where the events went.
-        PendingXEvents watcher;
+        // The watcher looks at every vertical blank; the bound leaves room for a sanitizer build on
+        // a machine busy with other work, and what the failure prints tells where the events went.
+        PendingXEvents watcher { window };
         const auto taken = pumpUntil ([display] { return queuedEvents (display) == 0; }, 3000);
         EXPECT_TRUE (taken) << queuedEvents (display) << " events still queued; "
                             << juce::Desktop::getInstance().getNumComponents() << " windows on the desktop";
