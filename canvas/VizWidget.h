@@ -82,6 +82,12 @@ public:
         the editor's frame timer slows down only while no showing widget animates. */
     bool isAnimating() const noexcept { return animating; }
 
+    /** Whether the widget, when its frame hands it the flat colour behind it and it paints at one
+        pixel per unit, lays opaque pixels over the whole of its area: what lies under it need
+        not be filled first. Set by the widget's painter. */
+    bool coversItsAreaOverAFlatBackdrop() const noexcept { return coversOverFlatBackdrop; }
+    void setCoversItsAreaOverAFlatBackdrop (bool on) noexcept { coversOverFlatBackdrop = on; }
+
 protected:
     void setAnimating (bool on) noexcept { animating = on; }
 
@@ -94,6 +100,7 @@ private:
     juce::String midiDeviceName;
     uint32_t lastMidiChangeCount = 0;
     bool animating = false;
+    bool coversOverFlatBackdrop = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VizWidget)
 };

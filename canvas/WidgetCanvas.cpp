@@ -558,6 +558,35 @@ std::optional<juce::Colour> WidgetCanvas::getFlatBackgroundBehind (const WidgetF
     return flatBackground;
 }
 
+const juce::RectangleList<int>& WidgetCanvas::getAreasCoveredOverFlatBackground()
+{
+    // Each frame's question looks at every other frame: a few dozen frames at most are worth it.
+    constexpr int mostFrames = 32;
+    coveredOverFlat.clear();
+
+    if (! flatBackground.has_value() || editMode || getNumChildComponents() > mostFrames)
+        return coveredOverFlat;
+
+    for (int i = 0; i < getNumChildComponents(); ++i)
+    {
+        const auto* frame = dynamic_cast<const WidgetFrame*> (getChildComponent (i));
+        const auto* widget = frame != nullptr ? frame->getWidget() : nullptr;
+
+        // A frame or widget drawn translucent or transformed would let the fill show through.
+        if (widget == nullptr || ! widget->isVisible() || ! widget->coversItsAreaOverAFlatBackdrop()
+            || widget->getParentComponent() != frame || frame->getAlpha() < 1.0f || widget->getAlpha() < 1.0f
+            || frame->isTransformed() || widget->isTransformed() || ! getFlatBackgroundBehind (*frame).has_value())
+            continue;
+
+        const auto area = (widget->getBounds() + frame->getPosition()).getIntersection (frame->getBounds())
+                                                                      .getIntersection (getLocalBounds());
+        if (! area.isEmpty())
+            coveredOverFlat.addWithoutMerging (area);
+    }
+
+    return coveredOverFlat;
+}
+
 void WidgetCanvas::repaintGuides()
 {
     // A 1 px line drawn at a fractional position touches the pixels on both sides of it.

@@ -111,6 +111,11 @@ public:
         frame on the canvas with no other frame over or under it and nothing else under it.
         Its widget may then compose itself over that colour. */
     std::optional<juce::Colour> getFlatBackgroundBehind (const WidgetFrame& frame) const;
+
+    // The parts of the canvas (its own coordinates) that widgets handed the flat colour cover
+    // with opaque pixels of their own in this paint, so that the fill under them may be left
+    // out; empty when that is not known or there are too many frames to be worth the look.
+    const juce::RectangleList<int>& getAreasCoveredOverFlatBackground();
     void setSnapToGrid (bool on) noexcept { snapToGrid = on; }
 
     /** The global colour map 0..4 given to every widget; -1 lets every widget keep its own. */
@@ -215,6 +220,7 @@ private:
 
     CachedPicture gridDots;
     std::optional<juce::Colour> flatBackground;
+    juce::RectangleList<int> coveredOverFlat;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WidgetCanvas)
 };

@@ -59,29 +59,33 @@ void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
         g.fillAll (ThemePalette::appBackground);
     }
 
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    renderBackdropImage (scale);
+
     if (canvas != nullptr)
     {
         auto colour = juce::Colour (processor.canvasBgColour);
         if (processor.canvasBgColour == 0)
             colour = canvas->isEditMode() ? ThemePalette::editCanvasBackground : ThemePalette::appBackground;
+
+        // The frames paint after this: those on the bare colour may compose themselves over it,
+        // and where they cover their whole area with it the fill below leaves them out.
+        canvas->setFlatBackground (backdropImage.isValid() ? std::nullopt : std::optional<juce::Colour> (colour));
+
+        juce::Graphics::ScopedSaveState saved (g);
+        if (scale == 1.0f)
+            for (const auto& covered : canvas->getAreasCoveredOverFlatBackground())
+                g.excludeClipRegion (covered + canvas->getPosition());
+
         g.setColour (colour);
         g.fillRect (canvas->getBounds());
-
-        // The frames paint after this: those on the bare colour may compose themselves over it.
-        canvas->setFlatBackground (colour);
     }
-
-    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    renderBackdropImage (scale);
 
     if (backdropImage.isValid() && canvas != nullptr && ! g.getClipBounds().isEmpty())
     {
         const auto origin = canvas->getPosition().toFloat();
         g.drawImageTransformed (backdropImage, juce::AffineTransform::scale (1.0f / scale).translated (origin));
     }
-
-    if (backdropImage.isValid() && canvas != nullptr)
-        canvas->setFlatBackground (std::nullopt);
 
     if (headerArea.getWidth() > 0 && headerArea.getHeight() > 0)
     {

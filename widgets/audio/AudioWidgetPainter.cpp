@@ -2,9 +2,44 @@
 
 #include "ui/OpaqueFrame.h"
 
-bool AudioWidgetPainter::begin (juce::Graphics& g, const juce::Component& widget, const PaintKey& backgroundKey,
+namespace
+{
+    // Whether some tile of the picture holds no pixel at all: laid down over a flat backdrop,
+    // such a tile would be left out and show whatever lies under the widget.
+    bool hasEmptyTile (const juce::Image& picture)
+    {
+        if (! picture.isValid() || picture.getFormat() != juce::Image::ARGB)
+            return true;
+
+        const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+        constexpr int tile = TileComposite::tileSize;
+
+        for (int y = 0; y < pixels.height; y += tile)
+        {
+            for (int x = 0; x < pixels.width; x += tile)
+            {
+                bool empty = true;
+                for (int row = y; row < juce::jmin (y + tile, pixels.height) && empty; ++row)
+                {
+                    const auto* p = reinterpret_cast<const std::uint32_t*> (pixels.getLinePointer (row)) + x;
+                    for (int i = 0; i < juce::jmin (tile, pixels.width - x) && empty; ++i)
+                        empty = (p[i] >> 24) == 0;
+                }
+
+                if (empty)
+                    return true;
+            }
+        }
+
+        return false;
+    }
+}
+
+bool AudioWidgetPainter::begin (juce::Graphics& g, VizWidget& widget, const PaintKey& backgroundKey,
                                 const PaintKey& frameKey)
 {
+    // Over a flat backdrop every pixel of the widget's area is laid down opaque (see draw).
+    widget.setCoversItsAreaOverAFlatBackdrop (true);
     scale = getPaintScale (g);
     backgroundStale = background.needsRedraw ({ widget.getWidth(), widget.getHeight() }, scale, backgroundKey);
 
@@ -33,6 +68,7 @@ void AudioWidgetPainter::drawBackground (const std::function<void (juce::Graphic
 {
     background.redraw (painter);
     backgroundStale = false;
+    backgroundHasEmptyTiles = hasEmptyTile (background.getImage());
 }
 
 juce::Image::BitmapData& AudioWidgetPainter::startFrame()
@@ -64,10 +100,28 @@ void AudioWidgetPainter::endFrame()
 void AudioWidgetPainter::draw (juce::Graphics& g) const
 {
     // Tiles only where frame pixels are the target's pixels; a scaled frame is drawn whole.
-    if (scale == 1.0f)
-        tiles.draw (g, backdropPixel != 0 && opaqueFrame.isValid() ? opaqueFrame : frame, 0, 0);
-    else
+    if (scale != 1.0f)
+    {
         drawPicture (g, frame, scale, {});
+        return;
+    }
+
+    if (backdropPixel == 0 || ! opaqueFrame.isValid())
+    {
+        tiles.draw (g, frame, 0, 0);
+        return;
+    }
+
+    // What lies under the widget may not have been filled (the canvas leaves out the areas that
+    // widgets cover): tiles left out as empty get the backdrop's colour here. Only a background
+    // with an empty tile can give a frame one, and the usual plate covers every tile.
+    if (backgroundHasEmptyTiles)
+    {
+        g.setColour (juce::Colour (Raster::pixelFromNative (backdropPixel)));
+        g.fillRect (frame.getBounds());
+    }
+
+    tiles.draw (g, opaqueFrame, 0, 0);
 }
 
 //==============================================================================

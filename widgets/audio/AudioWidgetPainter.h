@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/VizWidget.h"
 #include "ui/Glow.h"
 #include "ui/PaintCache.h"
 #include "ui/Raster.h"
@@ -25,7 +26,7 @@ public:
     // Starts a paint: true when the frame must be drawn again because the background key, the
     // frame key, the size or the pixel scale changed; call drawBackground (when needsBackground)
     // and startFrame ... endFrame then. Always finish with draw.
-    bool begin (juce::Graphics& g, const juce::Component& widget, const PaintKey& backgroundKey, const PaintKey& frameKey);
+    bool begin (juce::Graphics& g, VizWidget& widget, const PaintKey& backgroundKey, const PaintKey& frameKey);
 
     bool needsBackground() const noexcept { return backgroundStale; }
     void drawBackground (const std::function<void (juce::Graphics&)>& painter);
@@ -56,6 +57,7 @@ private:
     juce::Image opaqueFrame;  // the frame's pixels seen as an opaque picture
     TileComposite tiles;
     std::uint32_t backdropPixel = 0;  // the flat backdrop's native pixel, 0 for none
+    bool backgroundHasEmptyTiles = false;
     std::optional<juce::Image::BitmapData> pixels;
     PaintKey lastFrameKey;
     bool frameValid = false;
