@@ -1,5 +1,8 @@
 #include "ui/Raster.h"
 
+#include "ui/CpuFeatures.h"
+
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,6 +13,8 @@
 
 namespace
 {
+    std::atomic<bool> copiesAllowed { true }, avx2Allowed { true };
+
     bool isFinite (float a, float b, float c, float d) noexcept
     {
         return std::isfinite (a) && std::isfinite (b) && std::isfinite (c) && std::isfinite (d);
@@ -142,6 +147,59 @@ namespace
             alphas[i] = (std::uint8_t) Raster::toAlphaByte (coverage[i]);
     }
 
+    // Whether the four pixels from i on are all wholly covered and free to be copied in row y.
+    inline bool copyable (const std::uint8_t* alphas, const int* copyFromRow, int i, int y) noexcept
+    {
+       #if defined (__SSE2__)
+        std::uint32_t four = 0;
+        std::memcpy (&four, alphas + i, 4);
+        if (four != 0xFFFFFFFFu)
+            return false;
+
+        const __m128i rows = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (copyFromRow + i));
+        return _mm_movemask_epi8 (_mm_cmpgt_epi32 (rows, _mm_set1_epi32 (y))) == 0;
+       #else
+        for (int k = i; k < i + 4; ++k)
+            if (alphas[k] != 255 || copyFromRow[k] > y)
+                return false;
+        return true;
+       #endif
+    }
+
+    // blendScaledRow, except that runs of wholly covered pixels that copyFromRow lets through are
+    // copied from `filled`, which holds them blended already. Runs go four pixels at a time; the
+    // rest is blended.
+    void blendOrCopyRow (juce::PixelARGB* out, const std::uint8_t* alphas, int n, const juce::PixelARGB* colours,
+                         bool perPixel, const juce::PixelARGB* filled, const int* copyFromRow, int y) noexcept
+    {
+        int blendFrom = 0;
+        int i = 0;
+
+        while (i + 4 <= n)
+        {
+            if (! copyable (alphas, copyFromRow, i, y))
+            {
+                i += 4;
+                continue;
+            }
+
+            int end = i + 4;
+            while (end + 4 <= n && copyable (alphas, copyFromRow, end, y))
+                end += 4;
+
+            if (i > blendFrom)
+                Raster::blendScaledRow (out + blendFrom, alphas + blendFrom, i - blendFrom,
+                                        perPixel ? colours + blendFrom : colours, perPixel);
+
+            std::memcpy (out + i, filled + i, (size_t) (end - i) * sizeof (juce::PixelARGB));
+            blendFrom = i = end;
+        }
+
+        if (n > blendFrom)
+            Raster::blendScaledRow (out + blendFrom, alphas + blendFrom, n - blendFrom,
+                                    perPixel ? colours + blendFrom : colours, perPixel);
+    }
+
     // Blends the plane's written area, row by row in chunks of alpha bytes; colours gives a row's
     // colours (one per pixel when perPixel, else one for the row).
     template <typename RowColours>
@@ -158,15 +216,18 @@ namespace
             auto* out = pixelRow (target, y);
             const juce::PixelARGB* colours = coloursOfRow (y);
 
-            const int start = juce::jmax (area.getX(), plane.getRowStart (y));
-            const int end = juce::jmin (area.getRight(), plane.getRowEnd (y));
-
-            for (int x = start; x < end; x += chunk)
+            plane.forEachWrittenRun (y, [&] (int runStart, int runEnd)
             {
-                const int n = juce::jmin (chunk, end - x);
-                toAlphaBytes (c + x, alphas, n);
-                Raster::blendScaledRow (out + x, alphas, n, perPixel ? colours + x : colours, perPixel);
-            }
+                const int start = juce::jmax (area.getX(), runStart);
+                const int end = juce::jmin (area.getRight(), runEnd);
+
+                for (int x = start; x < end; x += chunk)
+                {
+                    const int n = juce::jmin (chunk, end - x);
+                    toAlphaBytes (c + x, alphas, n);
+                    Raster::blendScaledRow (out + x, alphas, n, perPixel ? colours + x : colours, perPixel);
+                }
+            });
         }
 
         plane.clear();
@@ -189,6 +250,8 @@ void CoveragePlane::setSize (int w, int h)
         std::fill (data.begin(), data.begin() + (std::ptrdiff_t) needed, 0.0f);
         spanStart.assign ((size_t) h, std::numeric_limits<int>::max());
         spanEnd.assign ((size_t) h, 0);
+        wordsPerRow = (((w + (1 << blockShift) - 1) >> blockShift) + 63) / 64;
+        blocks.assign ((size_t) wordsPerRow * (size_t) h, 0);
         dirtyLeft = dirtyTop = dirtyRight = dirtyBottom = 0;
         return;
     }
@@ -210,6 +273,26 @@ void CoveragePlane::markRow (int y, int start, int end) noexcept
     auto& e = spanEnd[(size_t) y];
     s = juce::jmin (s, start);
     e = juce::jmax (e, end);
+
+    {
+        auto* words = blocks.data() + (size_t) y * (size_t) wordsPerRow;
+        const int from = start >> blockShift, to = (end - 1) >> blockShift;
+        const int w0 = from >> 6, w1 = to >> 6;
+        const auto firstBits = ~std::uint64_t (0) << (from & 63);
+        const auto lastBits = ~std::uint64_t (0) >> (63 - (to & 63));
+
+        if (w0 == w1)
+        {
+            words[w0] |= firstBits & lastBits;
+        }
+        else
+        {
+            words[w0] |= firstBits;
+            for (int w = w0 + 1; w < w1; ++w)
+                words[w] = ~std::uint64_t (0);
+            words[w1] |= lastBits;
+        }
+    }
 
     if (dirtyRight <= dirtyLeft)
     {
@@ -240,7 +323,12 @@ void CoveragePlane::clear() noexcept
         auto& start = spanStart[(size_t) y];
         auto& end = spanEnd[(size_t) y];
         if (start < end)
-            std::fill (getRow (y) + start, getRow (y) + end, 0.0f);
+        {
+            float* row = getRow (y);
+            forEachWrittenRun (y, [row] (int from, int to) { std::fill (row + from, row + to, 0.0f); });
+            auto* words = blocks.data() + (size_t) y * (size_t) wordsPerRow;
+            std::fill (words + ((start >> blockShift) >> 6), words + (((end - 1) >> blockShift) >> 6) + 1, std::uint64_t (0));
+        }
         start = std::numeric_limits<int>::max();
         end = 0;
     }
@@ -604,6 +692,20 @@ void CoverageRaster::resolveInto (CoveragePlane& plane) noexcept
 
 void CoverageRaster::blendInto (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel) noexcept
 {
+    blendRows (target, colours, perPixel, nullptr, nullptr);
+}
+
+void CoverageRaster::blendInto (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel,
+                                const juce::Image::BitmapData& filled, const int* copyFromRow) noexcept
+{
+    const bool usable = filled.width >= target.width && filled.height >= target.height && filled.pixelStride == 4
+                        && target.pixelStride == 4 && copyFromRow != nullptr && Raster::mayCopy();
+    blendRows (target, colours, perPixel, usable ? &filled : nullptr, copyFromRow);
+}
+
+void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel,
+                                const juce::Image::BitmapData* filled, const int* copyFromRow) noexcept
+{
     const int w = juce::jmin (width, target.width);
     const int last = juce::jmin (lastRow, target.height - 1);
     constexpr int chunk = 256;
@@ -635,7 +737,12 @@ void CoverageRaster::blendInto (juce::Image::BitmapData& target, const juce::Pix
             }
 
             toAlphaBytes (coverage, alphas, n);
-            Raster::blendScaledRow (out + start, alphas, n, perPixel ? colours + start : colours, perPixel);
+
+            if (filled != nullptr)
+                blendOrCopyRow (out + start, alphas, n, perPixel ? colours + start : colours, perPixel,
+                                reinterpret_cast<const juce::PixelARGB*> (filled->getLinePointer (y)) + start, copyFromRow + start, y);
+            else
+                Raster::blendScaledRow (out + start, alphas, n, perPixel ? colours + start : colours, perPixel);
         }
 
         // Cells past the image's edge hold nothing to draw but must not carry over.
@@ -667,6 +774,7 @@ namespace
                        juce::Rectangle<int> area) noexcept
     {
         const Segment segment (a, b, reach);
+        const int width = plane.getWidth();
 
         forEachSegmentRow (a, b, reach, area, [&] (int y, float py, int xStart, int xEnd)
         {
@@ -681,7 +789,9 @@ namespace
             const __m128 qyv = _mm_set1_ps (qy), qyDy = _mm_set1_ps (qy * segment.d.y), inv = _mm_set1_ps (segment.inverseLength);
             const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), reach2 = _mm_set1_ps (segment.reachSquared);
 
-            for (; x + 3 <= xEnd; x += 4)
+            // Four at a time to the end of the span and a little past it where the row goes on: the
+            // pixels past the span lie farther than reach, so they keep what they hold.
+            for (; x <= xEnd && x + 4 <= width; x += 4)
             {
                 const __m128 px = _mm_add_ps (_mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (x), steps)), _mm_set1_ps (0.5f));
                 const __m128 qx = _mm_sub_ps (px, ax);
@@ -722,9 +832,12 @@ namespace
         for (int y = touched.getY(); y < touched.getBottom(); ++y)
         {
             float* row = plane.getRow (y);
-            for (int x = plane.getRowStart (y); x < plane.getRowEnd (y); ++x)
-                if (row[x] > 0.0f)
-                    row[x] = value (reach - std::sqrt (juce::jmax (0.0f, reachSquared - row[x])));
+            plane.forEachWrittenRun (y, [&] (int start, int end)
+            {
+                for (int x = start; x < end; ++x)
+                    if (row[x] > 0.0f)
+                        row[x] = value (reach - std::sqrt (juce::jmax (0.0f, reachSquared - row[x])));
+            });
         }
     }
 }
@@ -868,119 +981,134 @@ namespace Raster
             if (spanStart >= spanEnd)
                 continue;
 
-            const int left = juce::jmax (out.getX(), (spanStart - 1) * factor);
-            const int right = juce::jmin (out.getRight(), (spanEnd + 1) * factor);
-
-            for (int X0 = left; X0 < right; X0 += chunk)
+            // Runs of the blocks either row wrote, a plane pixel wider on each side; the gaps
+            // between runs are wider than that, so no pixel is blended twice.
+            const auto* upperBlocks = y0 >= 0 && y0 < plane.getHeight() ? plane.getRowBlocks (y0) : nullptr;
+            const auto* lowerBlocks = y0 + 1 >= 0 && y0 + 1 < plane.getHeight() ? plane.getRowBlocks (y0 + 1) : nullptr;
+            const auto wordAt = [upperBlocks, lowerBlocks] (int w)
             {
-                const int n = juce::jmin (chunk, right - X0);
-                const int first = (int) std::floor (((float) X0 + 0.5f) / f - 0.5f);
-                const int count = (int) std::floor (((float) (X0 + n - 1) + 0.5f) / f - 0.5f) - first + 2;
-                float any = 0.0f;
+                return (upperBlocks != nullptr ? upperBlocks[w] : 0) | (lowerBlocks != nullptr ? lowerBlocks[w] : 0);
+            };
 
-                // The plane's columns this chunk needs, blended between the two rows.
-                const int columns = juce::jmin (count, chunk + 2);
-                int i = 0;
+            CoveragePlane::forEachBlockRun (wordAt, spanStart >> CoveragePlane::blockShift,
+                                            (spanEnd - 1) >> CoveragePlane::blockShift, [&] (int firstBlock, int endBlock)
+            {
+                const int runStart = juce::jmax (spanStart, firstBlock << CoveragePlane::blockShift);
+                const int runEnd = juce::jmin (spanEnd, endBlock << CoveragePlane::blockShift);
+                const int left = juce::jmax (out.getX(), (runStart - 1) * factor);
+                const int right = juce::jmin (out.getRight(), (runEnd + 1) * factor);
 
-               #if defined (__SSE2__)
-                // Four columns at a time where all four lie inside the plane and both rows exist.
-                if (y0 >= 0 && y0 + 1 < plane.getHeight())
+                for (int X0 = left; X0 < right; X0 += chunk)
                 {
-                    const float* upper = plane.getRow (y0);
-                    const float* lower = plane.getRow (y0 + 1);
-                    const __m128 keep = _mm_set1_ps (1.0f - ty), take = _mm_set1_ps (ty);
-                    __m128 most = _mm_setzero_ps();
+                    const int n = juce::jmin (chunk, right - X0);
+                    const int first = (int) std::floor (((float) X0 + 0.5f) / f - 0.5f);
+                    const int count = (int) std::floor (((float) (X0 + n - 1) + 0.5f) / f - 0.5f) - first + 2;
+                    float any = 0.0f;
 
-                    for (; i < columns && first + i < 0; ++i)
+                    // The plane's columns this chunk needs, blended between the two rows.
+                    const int columns = juce::jmin (count, chunk + 2);
+                    int i = 0;
+
+                   #if defined (__SSE2__)
+                    // Four columns at a time where all four lie inside the plane and both rows exist.
+                    if (y0 >= 0 && y0 + 1 < plane.getHeight())
                     {
-                        row[i] = sample (first + i, y0) * (1.0f - ty) + sample (first + i, y0 + 1) * ty;
-                        any = juce::jmax (any, row[i]);
+                        const float* upper = plane.getRow (y0);
+                        const float* lower = plane.getRow (y0 + 1);
+                        const __m128 keep = _mm_set1_ps (1.0f - ty), take = _mm_set1_ps (ty);
+                        __m128 most = _mm_setzero_ps();
+
+                        for (; i < columns && first + i < 0; ++i)
+                        {
+                            row[i] = sample (first + i, y0) * (1.0f - ty) + sample (first + i, y0 + 1) * ty;
+                            any = juce::jmax (any, row[i]);
+                        }
+
+                        for (; i + 4 <= columns && first + i + 4 <= plane.getWidth(); i += 4)
+                        {
+                            const __m128 value = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (upper + first + i), keep),
+                                                             _mm_mul_ps (_mm_loadu_ps (lower + first + i), take));
+                            _mm_storeu_ps (row + i, value);
+                            most = _mm_max_ps (most, value);
+                        }
+
+                        alignas (16) float lanes[4];
+                        _mm_store_ps (lanes, most);
+                        any = juce::jmax (any, lanes[0], lanes[1], juce::jmax (lanes[2], lanes[3]));
+                    }
+                   #endif
+
+                    for (; i < columns; ++i)
+                    {
+                        const float value = sample (first + i, y0) * (1.0f - ty) + sample (first + i, y0 + 1) * ty;
+                        row[i] = value;
+                        any = juce::jmax (any, value);
                     }
 
-                    for (; i + 4 <= columns && first + i + 4 <= plane.getWidth(); i += 4)
+                    if (any <= 0.0f)
+                        continue;
+
+                    i = 0;
+
+                   #if defined (__SSE2__)
+                    // Four pixels at a time, each pixel's place in the plane worked out on its own.
                     {
-                        const __m128 value = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (upper + first + i), keep),
-                                                         _mm_mul_ps (_mm_loadu_ps (lower + first + i), take));
-                        _mm_storeu_ps (row + i, value);
-                        most = _mm_max_ps (most, value);
+                        const __m128 inverse = _mm_set1_ps (1.0f / f), halfPixel = _mm_set1_ps (0.5f);
+                        const __m128 top = _mm_set1_ps (255.0f), zero = _mm_setzero_ps();
+                        const __m128i firstColumn = _mm_set1_epi32 (first);
+
+                        for (; i + 4 <= n; i += 4)
+                        {
+                            const __m128 X = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (X0 + i), _mm_setr_epi32 (0, 1, 2, 3)));
+                            const __m128 u = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (X, halfPixel), inverse), halfPixel);
+
+                            // floor for the u >= -0.5 found here: truncation, less one below zero.
+                            __m128i whole = _mm_cvttps_epi32 (u);
+                            __m128 wholeF = _mm_cvtepi32_ps (whole);
+                            const __m128 above = _mm_cmpgt_ps (wholeF, u);
+                            whole = _mm_add_epi32 (whole, _mm_castps_si128 (above));
+                            wholeF = _mm_sub_ps (wholeF, _mm_and_ps (above, _mm_set1_ps (1.0f)));
+                            const __m128 t = _mm_sub_ps (u, wholeF);
+
+                            alignas (16) std::int32_t k[4];
+                            _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_sub_epi32 (whole, firstColumn));
+                            for (auto& index : k)
+                                index = juce::jlimit (0, chunk, index);
+
+                            const __m128 before = _mm_setr_ps (row[k[0]], row[k[1]], row[k[2]], row[k[3]]);
+                            const __m128 after = _mm_setr_ps (row[k[0] + 1], row[k[1] + 1], row[k[2] + 1], row[k[3] + 1]);
+                            const __m128 c = _mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), t));
+                            const __m128 scaled = _mm_min_ps (top, _mm_max_ps (zero, _mm_mul_ps (c, top)));
+                            const __m128i bytes32 = _mm_cvttps_epi32 (_mm_add_ps (scaled, halfPixel));
+                            const __m128i bytes16 = _mm_packs_epi32 (bytes32, bytes32);
+                            const int four = _mm_cvtsi128_si32 (_mm_packus_epi16 (bytes16, bytes16));
+                            std::memcpy (alphas + i, &four, 4);
+                        }
+                    }
+                   #endif
+
+                    // Walked along: u moves by 1 / factor a pixel, crossing a plane column now and then.
+                    float u = ((float) (X0 + i) + 0.5f) / f - 0.5f;
+                    int x0 = (int) std::floor (u);
+                    float t = u - (float) x0;
+                    const float step = 1.0f / f;
+
+                    for (; i < n; ++i)
+                    {
+                        const int k = juce::jlimit (0, chunk, x0 - first);
+                        alphas[i] = (std::uint8_t) toAlphaByte (row[k] + (row[k + 1] - row[k]) * t);
+
+                        t += step;
+                        if (t >= 1.0f)
+                        {
+                            t -= 1.0f;
+                            ++x0;
+                        }
                     }
 
-                    alignas (16) float lanes[4];
-                    _mm_store_ps (lanes, most);
-                    any = juce::jmax (any, lanes[0], lanes[1], juce::jmax (lanes[2], lanes[3]));
+                    blendScaledRow (pixels + X0, alphas, n, &colour, false);
                 }
-               #endif
-
-                for (; i < columns; ++i)
-                {
-                    const float value = sample (first + i, y0) * (1.0f - ty) + sample (first + i, y0 + 1) * ty;
-                    row[i] = value;
-                    any = juce::jmax (any, value);
-                }
-
-                if (any <= 0.0f)
-                    continue;
-
-                i = 0;
-
-               #if defined (__SSE2__)
-                // Four pixels at a time, each pixel's place in the plane worked out on its own.
-                {
-                    const __m128 inverse = _mm_set1_ps (1.0f / f), halfPixel = _mm_set1_ps (0.5f);
-                    const __m128 top = _mm_set1_ps (255.0f), zero = _mm_setzero_ps();
-                    const __m128i firstColumn = _mm_set1_epi32 (first);
-
-                    for (; i + 4 <= n; i += 4)
-                    {
-                        const __m128 X = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (X0 + i), _mm_setr_epi32 (0, 1, 2, 3)));
-                        const __m128 u = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (X, halfPixel), inverse), halfPixel);
-
-                        // floor for the u >= -0.5 found here: truncation, less one below zero.
-                        __m128i whole = _mm_cvttps_epi32 (u);
-                        __m128 wholeF = _mm_cvtepi32_ps (whole);
-                        const __m128 above = _mm_cmpgt_ps (wholeF, u);
-                        whole = _mm_add_epi32 (whole, _mm_castps_si128 (above));
-                        wholeF = _mm_sub_ps (wholeF, _mm_and_ps (above, _mm_set1_ps (1.0f)));
-                        const __m128 t = _mm_sub_ps (u, wholeF);
-
-                        alignas (16) std::int32_t k[4];
-                        _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_sub_epi32 (whole, firstColumn));
-                        for (auto& index : k)
-                            index = juce::jlimit (0, chunk, index);
-
-                        const __m128 before = _mm_setr_ps (row[k[0]], row[k[1]], row[k[2]], row[k[3]]);
-                        const __m128 after = _mm_setr_ps (row[k[0] + 1], row[k[1] + 1], row[k[2] + 1], row[k[3] + 1]);
-                        const __m128 c = _mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), t));
-                        const __m128 scaled = _mm_min_ps (top, _mm_max_ps (zero, _mm_mul_ps (c, top)));
-                        const __m128i bytes32 = _mm_cvttps_epi32 (_mm_add_ps (scaled, halfPixel));
-                        const __m128i bytes16 = _mm_packs_epi32 (bytes32, bytes32);
-                        const int four = _mm_cvtsi128_si32 (_mm_packus_epi16 (bytes16, bytes16));
-                        std::memcpy (alphas + i, &four, 4);
-                    }
-                }
-               #endif
-
-                // Walked along: u moves by 1 / factor a pixel, crossing a plane column now and then.
-                float u = ((float) (X0 + i) + 0.5f) / f - 0.5f;
-                int x0 = (int) std::floor (u);
-                float t = u - (float) x0;
-                const float step = 1.0f / f;
-
-                for (; i < n; ++i)
-                {
-                    const int k = juce::jlimit (0, chunk, x0 - first);
-                    alphas[i] = (std::uint8_t) toAlphaByte (row[k] + (row[k + 1] - row[k]) * t);
-
-                    t += step;
-                    if (t >= 1.0f)
-                    {
-                        t -= 1.0f;
-                        ++x0;
-                    }
-                }
-
-                blendScaledRow (pixels + X0, alphas, n, &colour, false);
-            }
+            });
         }
 
         plane.clear();
@@ -1072,6 +1200,29 @@ namespace Raster
 
         for (int y = 0; y < h; ++y)
             std::memcpy (target.getLinePointer (y), src.getLinePointer (y), (size_t) w * 4);
+    }
+
+    void allowShortcuts (bool copies, bool avx2) noexcept
+    {
+        copiesAllowed.store (copies, std::memory_order_relaxed);
+        avx2Allowed.store (avx2, std::memory_order_relaxed);
+    }
+
+    bool mayCopy() noexcept { return copiesAllowed.load (std::memory_order_relaxed); }
+    bool mayUseAvx2() noexcept { return avx2Allowed.load (std::memory_order_relaxed) && CpuFeatures::hasAvx2(); }
+
+    void blendWhole (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel,
+                     juce::Rectangle<int> clip) noexcept
+    {
+        const auto area = clipTo (target, clip);
+        constexpr int chunk = 256;
+        std::uint8_t whole[chunk];
+        std::memset (whole, 255, sizeof (whole));
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); x += chunk)
+                blendScaledRow (pixelRow (target, y) + x, whole, juce::jmin (chunk, area.getRight() - x),
+                                perPixel ? colours + x : colours, perPixel);
     }
 
     void blendScaledRow (juce::PixelARGB* row, const std::uint8_t* alphas, int count, const juce::PixelARGB* colours,
