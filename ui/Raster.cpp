@@ -729,7 +729,32 @@ void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::Pix
         for (int start = lo; start < end; start += chunk)
         {
             const int n = juce::jmin (chunk, end - start);
-            for (int i = 0; i < n; ++i, ++x)
+            int i = 0;
+
+           #if defined (__SSE2__)
+            // Empty cells leave the sum as it is (adding zero changes no float), so four of them
+            // at a time take its coverage at once and the adds that must follow each other are
+            // only those of cells an edge went through.
+            const __m128 zero = _mm_setzero_ps();
+            while (i + 4 <= n)
+            {
+                if (_mm_movemask_ps (_mm_cmpneq_ps (_mm_loadu_ps (row + x), zero)) == 0)
+                {
+                    _mm_storeu_ps (coverage + i, _mm_set1_ps (juce::jmin (std::abs (sum), 1.0f)));
+                    i += 4;
+                    x += 4;
+                    continue;
+                }
+
+                sum += row[x];
+                row[x] = 0.0f;
+                coverage[i] = juce::jmin (std::abs (sum), 1.0f);
+                ++i;
+                ++x;
+            }
+           #endif
+
+            for (; i < n; ++i, ++x)
             {
                 sum += row[x];
                 row[x] = 0.0f;
