@@ -11,6 +11,10 @@
  #include <emmintrin.h>
 #endif
 
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
+#endif
+
 namespace
 {
     std::atomic<bool> copiesAllowed { true }, avx2Allowed { true };
@@ -73,12 +77,19 @@ namespace
         const int y0 = juce::jmax (area.getY(), (int) std::floor (juce::jmin (a.y, b.y) - reach));
         const int y1 = juce::jmin (area.getBottom() - 1, (int) std::ceil (juce::jmax (a.y, b.y) + reach));
 
+        // A segment less than a couple of pixels wide gains little from its span worked out row by
+        // row: its box, a hair wider than the spans could round to, serves every row.
+        const float left = juce::jmin (a.x, b.x), right = juce::jmax (a.x, b.x);
+        const bool narrow = right - left <= 2.0f;
+        const float top = juce::jmin (a.y, b.y) - reach, bottom = juce::jmax (a.y, b.y) + reach;
+        constexpr float hair = 1.0e-3f;
+
         for (int y = y0; y <= y1; ++y)
         {
             const float py = (float) y + 0.5f;
-            float sx0 = 0.0f, sx1 = 0.0f;
+            float sx0 = left - reach - hair, sx1 = right + reach + hair;
 
-            if (! rowSpan (a, b, py, reach, sx0, sx1))
+            if (narrow ? (py < top || py > bottom) : ! rowSpan (a, b, py, reach, sx0, sx1))
                 continue;
 
             const int xStart = juce::jmax (area.getX(), (int) std::floor (sx0));
@@ -793,10 +804,66 @@ void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::Pix
 
 namespace
 {
+    // Keeps in row pixels x .. xEnd of a segment's row at py the larger of their value and reach²
+    // minus their squared distance; returns where it stopped. Pixels past xEnd, up to the row's
+    // width, may be taken along in the vectors: they lie farther than reach and keep what they hold.
+    int mergeRowSse2 (float* row, int x, int xEnd, int width, const Segment& segment, float py) noexcept
+    {
+       #if defined (__SSE2__)
+        const __m128i steps = _mm_set_epi32 (3, 2, 1, 0);
+        const __m128 dx = _mm_set1_ps (segment.d.x), dy = _mm_set1_ps (segment.d.y), ax = _mm_set1_ps (segment.a.x);
+        const float qy = py - segment.a.y;
+        const __m128 qyv = _mm_set1_ps (qy), qyDy = _mm_set1_ps (qy * segment.d.y), inv = _mm_set1_ps (segment.inverseLength);
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), reach2 = _mm_set1_ps (segment.reachSquared);
+
+        for (; x <= xEnd && x + 4 <= width; x += 4)
+        {
+            const __m128 px = _mm_add_ps (_mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (x), steps)), _mm_set1_ps (0.5f));
+            const __m128 qx = _mm_sub_ps (px, ax);
+            const __m128 t = _mm_min_ps (one, _mm_max_ps (zero, _mm_mul_ps (_mm_add_ps (_mm_mul_ps (qx, dx), qyDy), inv)));
+            const __m128 ex = _mm_sub_ps (qx, _mm_mul_ps (dx, t));
+            const __m128 ey = _mm_sub_ps (qyv, _mm_mul_ps (dy, t));
+            const __m128 nearness = _mm_sub_ps (reach2, _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey)));
+            _mm_storeu_ps (row + x, _mm_max_ps (_mm_loadu_ps (row + x), nearness));
+        }
+       #else
+        juce::ignoreUnused (row, xEnd, width, segment, py);
+       #endif
+
+        return x;
+    }
+
+   #if defined (__x86_64__) || defined (__i386__)
+    // The same eight at a time, the same operations on each lane (no fused multiply-adds), so the
+    // same values.
+    __attribute__ ((target ("avx2")))
+    int mergeRowAvx2 (float* row, int x, int xEnd, int width, const Segment& segment, float py) noexcept
+    {
+        const __m256i steps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256 dx = _mm256_set1_ps (segment.d.x), dy = _mm256_set1_ps (segment.d.y), ax = _mm256_set1_ps (segment.a.x);
+        const float qy = py - segment.a.y;
+        const __m256 qyv = _mm256_set1_ps (qy), qyDy = _mm256_set1_ps (qy * segment.d.y), inv = _mm256_set1_ps (segment.inverseLength);
+        const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps (1.0f), reach2 = _mm256_set1_ps (segment.reachSquared);
+
+        for (; x <= xEnd && x + 8 <= width; x += 8)
+        {
+            const __m256 px = _mm256_add_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (x), steps)), _mm256_set1_ps (0.5f));
+            const __m256 qx = _mm256_sub_ps (px, ax);
+            const __m256 t = _mm256_min_ps (one, _mm256_max_ps (zero, _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (qx, dx), qyDy), inv)));
+            const __m256 ex = _mm256_sub_ps (qx, _mm256_mul_ps (dx, t));
+            const __m256 ey = _mm256_sub_ps (qyv, _mm256_mul_ps (dy, t));
+            const __m256 nearness = _mm256_sub_ps (reach2, _mm256_add_ps (_mm256_mul_ps (ex, ex), _mm256_mul_ps (ey, ey)));
+            _mm256_storeu_ps (row + x, _mm256_max_ps (_mm256_loadu_ps (row + x), nearness));
+        }
+
+        return x;
+    }
+   #endif
+
     // Keeps in every pixel within reach of the segment the larger of its value and reach² minus
     // the pixel's squared distance to the segment.
     void mergeSegment (CoveragePlane& plane, juce::Point<float> a, juce::Point<float> b, float reach,
-                       juce::Rectangle<int> area) noexcept
+                       juce::Rectangle<int> area, bool avx2) noexcept
     {
         const Segment segment (a, b, reach);
         const int width = plane.getWidth();
@@ -807,26 +874,12 @@ namespace
             float* row = plane.getRow (y);
             int x = xStart;
 
-           #if defined (__SSE2__)
-            const __m128i steps = _mm_set_epi32 (3, 2, 1, 0);
-            const __m128 dx = _mm_set1_ps (segment.d.x), dy = _mm_set1_ps (segment.d.y), ax = _mm_set1_ps (a.x);
-            const float qy = py - a.y;
-            const __m128 qyv = _mm_set1_ps (qy), qyDy = _mm_set1_ps (qy * segment.d.y), inv = _mm_set1_ps (segment.inverseLength);
-            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), reach2 = _mm_set1_ps (segment.reachSquared);
-
-            // Four at a time to the end of the span and a little past it where the row goes on: the
-            // pixels past the span lie farther than reach, so they keep what they hold.
-            for (; x <= xEnd && x + 4 <= width; x += 4)
-            {
-                const __m128 px = _mm_add_ps (_mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (x), steps)), _mm_set1_ps (0.5f));
-                const __m128 qx = _mm_sub_ps (px, ax);
-                const __m128 t = _mm_min_ps (one, _mm_max_ps (zero, _mm_mul_ps (_mm_add_ps (_mm_mul_ps (qx, dx), qyDy), inv)));
-                const __m128 ex = _mm_sub_ps (qx, _mm_mul_ps (dx, t));
-                const __m128 ey = _mm_sub_ps (qyv, _mm_mul_ps (dy, t));
-                const __m128 nearness = _mm_sub_ps (reach2, _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey)));
-                _mm_storeu_ps (row + x, _mm_max_ps (_mm_loadu_ps (row + x), nearness));
-            }
+           #if defined (__x86_64__) || defined (__i386__)
+            if (avx2)
+                x = mergeRowAvx2 (row, x, xEnd, width, segment, py);
            #endif
+
+            x = mergeRowSse2 (row, x, xEnd, width, segment, py);
 
             for (; x <= xEnd; ++x)
                 row[x] = juce::jmax (row[x], segment.reachSquared - segment.distanceSquared ((float) x + 0.5f, py));
@@ -846,11 +899,13 @@ namespace
         const float reachSquared = reach * reach;
 
         // The plane must be clear where the line goes: anything there would be read as nearness.
+        const bool avx2 = Raster::mayUseAvx2();
+
         if (numPoints == 1)
-            mergeSegment (plane, points[0], points[0], reach, all);
+            mergeSegment (plane, points[0], points[0], reach, all, avx2);
 
         for (int i = 1; i < numPoints; ++i)
-            mergeSegment (plane, points[i - 1], points[i], reach, all);
+            mergeSegment (plane, points[i - 1], points[i], reach, all, avx2);
 
         const auto touched = plane.getDirty();
 
