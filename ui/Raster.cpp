@@ -270,56 +270,6 @@ void CoveragePlane::setSize (int w, int h)
     clear();
 }
 
-void CoveragePlane::markRow (int y, int start, int end) noexcept
-{
-    if (y < 0 || y >= height)
-        return;
-
-    start = juce::jmax (0, start);
-    end = juce::jmin (width, end);
-    if (start >= end)
-        return;
-
-    auto& s = spanStart[(size_t) y];
-    auto& e = spanEnd[(size_t) y];
-    s = juce::jmin (s, start);
-    e = juce::jmax (e, end);
-
-    {
-        auto* words = blocks.data() + (size_t) y * (size_t) wordsPerRow;
-        const int from = start >> blockShift, to = (end - 1) >> blockShift;
-        const int w0 = from >> 6, w1 = to >> 6;
-        const auto firstBits = ~std::uint64_t (0) << (from & 63);
-        const auto lastBits = ~std::uint64_t (0) >> (63 - (to & 63));
-
-        if (w0 == w1)
-        {
-            words[w0] |= firstBits & lastBits;
-        }
-        else
-        {
-            words[w0] |= firstBits;
-            for (int w = w0 + 1; w < w1; ++w)
-                words[w] = ~std::uint64_t (0);
-            words[w1] |= lastBits;
-        }
-    }
-
-    if (dirtyRight <= dirtyLeft)
-    {
-        dirtyLeft = start;
-        dirtyRight = end;
-        dirtyTop = y;
-        dirtyBottom = y + 1;
-        return;
-    }
-
-    dirtyLeft = juce::jmin (dirtyLeft, start);
-    dirtyRight = juce::jmax (dirtyRight, end);
-    dirtyTop = juce::jmin (dirtyTop, y);
-    dirtyBottom = juce::jmax (dirtyBottom, y + 1);
-}
-
 void CoveragePlane::markDirty (juce::Rectangle<int> area) noexcept
 {
     area = area.getIntersection ({ width, height });
@@ -889,8 +839,40 @@ namespace
     // Keeps, for every pixel within reach of the polyline, reach² minus its squared distance (the
     // larger the nearer), then turns what was written into value (reach - distance); the square
     // roots are taken once per pixel instead of once per segment near it.
-    template <typename Value>
-    void mergePolyline (CoveragePlane& plane, const juce::Point<float>* points, int numPoints, float reach, Value&& value) noexcept
+    // (reach - distance) from what mergeSegment kept, at most 1 when clampToOne, for the pixels
+    // x .. end - 1 of a row; pixels holding nothing stay as they are.
+    template <bool clampToOne>
+    void closenessFromNearness (float* row, int x, int end, float reach, float reachSquared) noexcept
+    {
+       #if defined (__SSE2__)
+        // Four at a time: SSE2's square root is rounded as std::sqrt's is, so the values are the same.
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+        const __m128 reachV = _mm_set1_ps (reach), reach2 = _mm_set1_ps (reachSquared);
+
+        for (; x + 4 <= end; x += 4)
+        {
+            const __m128 v = _mm_loadu_ps (row + x);
+            const __m128 written = _mm_cmpgt_ps (v, zero);
+            if (_mm_movemask_ps (written) == 0)
+                continue;
+
+            __m128 c = _mm_sub_ps (reachV, _mm_sqrt_ps (_mm_max_ps (zero, _mm_sub_ps (reach2, v))));
+            if constexpr (clampToOne)
+                c = _mm_min_ps (c, one);
+            _mm_storeu_ps (row + x, _mm_or_ps (_mm_and_ps (written, c), _mm_andnot_ps (written, v)));
+        }
+       #endif
+
+        for (; x < end; ++x)
+            if (row[x] > 0.0f)
+            {
+                const float c = reach - std::sqrt (juce::jmax (0.0f, reachSquared - row[x]));
+                row[x] = clampToOne ? juce::jmin (c, 1.0f) : c;
+            }
+    }
+
+    template <bool clampToOne>
+    void mergePolyline (CoveragePlane& plane, const juce::Point<float>* points, int numPoints, float reach) noexcept
     {
         if (points == nullptr || numPoints < 1 || plane.getWidth() <= 0 || plane.getHeight() <= 0 || ! (reach > 0.0f))
             return;
@@ -914,9 +896,7 @@ namespace
             float* row = plane.getRow (y);
             plane.forEachWrittenRun (y, [&] (int start, int end)
             {
-                for (int x = start; x < end; ++x)
-                    if (row[x] > 0.0f)
-                        row[x] = value (reach - std::sqrt (juce::jmax (0.0f, reachSquared - row[x])));
+                closenessFromNearness<clampToOne> (row, start, end, reach, reachSquared);
             });
         }
     }
@@ -927,12 +907,12 @@ namespace Raster
 {
     void strokePolyline (CoveragePlane& plane, const juce::Point<float>* points, int numPoints, float halfWidth) noexcept
     {
-        mergePolyline (plane, points, numPoints, halfWidth + 0.5f, [] (float c) { return juce::jmin (c, 1.0f); });
+        mergePolyline<true> (plane, points, numPoints, halfWidth + 0.5f);
     }
 
     void closenessToPolyline (CoveragePlane& plane, const juce::Point<float>* points, int numPoints, float reach) noexcept
     {
-        mergePolyline (plane, points, numPoints, reach, [] (float c) { return c; });
+        mergePolyline<false> (plane, points, numPoints, reach);
     }
 
     void blendSegment (juce::Image::BitmapData& target, juce::Point<float> a, juce::Point<float> b,

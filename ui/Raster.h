@@ -90,7 +90,55 @@ public:
     const std::uint64_t* getRowBlocks (int y) const noexcept { return blocks.data() + (size_t) y * (size_t) wordsPerRow; }
 
     void markDirty (juce::Rectangle<int> area) noexcept;
-    void markRow (int y, int start, int end) noexcept;
+    void markRow (int y, int start, int end) noexcept
+    {
+        if (y < 0 || y >= height)
+            return;
+
+        start = juce::jmax (0, start);
+        end = juce::jmin (width, end);
+        if (start >= end)
+            return;
+
+        auto& s = spanStart[(size_t) y];
+        auto& e = spanEnd[(size_t) y];
+        s = juce::jmin (s, start);
+        e = juce::jmax (e, end);
+
+        {
+            auto* words = blocks.data() + (size_t) y * (size_t) wordsPerRow;
+            const int from = start >> blockShift, to = (end - 1) >> blockShift;
+            const int w0 = from >> 6, w1 = to >> 6;
+            const auto firstBits = ~std::uint64_t (0) << (from & 63);
+            const auto lastBits = ~std::uint64_t (0) >> (63 - (to & 63));
+
+            if (w0 == w1)
+            {
+                words[w0] |= firstBits & lastBits;
+            }
+            else
+            {
+                words[w0] |= firstBits;
+                for (int w = w0 + 1; w < w1; ++w)
+                    words[w] = ~std::uint64_t (0);
+                words[w1] |= lastBits;
+            }
+        }
+
+        if (dirtyRight <= dirtyLeft)
+        {
+            dirtyLeft = start;
+            dirtyRight = end;
+            dirtyTop = y;
+            dirtyBottom = y + 1;
+            return;
+        }
+
+        dirtyLeft = juce::jmin (dirtyLeft, start);
+        dirtyRight = juce::jmax (dirtyRight, end);
+        dirtyTop = juce::jmin (dirtyTop, y);
+        dirtyBottom = juce::jmax (dirtyBottom, y + 1);
+    }
 
     // Zeroes what was written.
     void clear() noexcept;
