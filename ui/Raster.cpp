@@ -1019,7 +1019,7 @@ namespace Raster
         };
 
         constexpr int chunk = 256;
-        float row[chunk + 2];
+        float row[chunk + 4];
         std::uint8_t alphas[chunk];
 
         for (int Y = out.getY(); Y < out.getBottom(); ++Y)
@@ -1117,6 +1117,35 @@ namespace Raster
                         const __m128 top = _mm_set1_ps (255.0f), zero = _mm_setzero_ps();
                         const __m128i firstColumn = _mm_set1_epi32 (first);
 
+                        const auto toAlphas = [&] (__m128 c, int at)
+                        {
+                            const __m128 scaled = _mm_min_ps (top, _mm_max_ps (zero, _mm_mul_ps (c, top)));
+                            const __m128i bytes32 = _mm_cvttps_epi32 (_mm_add_ps (scaled, halfPixel));
+                            const __m128i bytes16 = _mm_packs_epi32 (bytes32, bytes32);
+                            const int four = _mm_cvtsi128_si32 (_mm_packus_epi16 (bytes16, bytes16));
+                            std::memcpy (alphas + at, &four, 4);
+                        };
+
+                        // At half resolution the places repeat every two pixels: pixel 2m lies three
+                        // quarters past plane column m - 1 and pixel 2m + 1 a quarter past m (exactly,
+                        // in floats too), so four pixels take their columns from one load.
+                        if (factor == 2)
+                        {
+                            row[columns] = 0.0f; // read along with the last columns, never used
+                            const bool even = ((X0 + i) & 1) == 0;
+                            const __m128 t = even ? _mm_setr_ps (0.75f, 0.25f, 0.75f, 0.25f) : _mm_setr_ps (0.25f, 0.75f, 0.25f, 0.75f);
+
+                            for (; i + 4 <= n; i += 4)
+                            {
+                                const __m128 p = _mm_loadu_ps (row + ((X0 + i - 1) >> 1) - first);
+                                const __m128 before = even ? _mm_shuffle_ps (p, p, _MM_SHUFFLE (2, 1, 1, 0))
+                                                           : _mm_shuffle_ps (p, p, _MM_SHUFFLE (1, 1, 0, 0));
+                                const __m128 after = even ? _mm_shuffle_ps (p, p, _MM_SHUFFLE (3, 2, 2, 1))
+                                                          : _mm_shuffle_ps (p, p, _MM_SHUFFLE (2, 2, 1, 1));
+                                toAlphas (_mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), t)), i);
+                            }
+                        }
+
                         for (; i + 4 <= n; i += 4)
                         {
                             const __m128 X = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (X0 + i), _mm_setr_epi32 (0, 1, 2, 3)));
@@ -1137,12 +1166,7 @@ namespace Raster
 
                             const __m128 before = _mm_setr_ps (row[k[0]], row[k[1]], row[k[2]], row[k[3]]);
                             const __m128 after = _mm_setr_ps (row[k[0] + 1], row[k[1] + 1], row[k[2] + 1], row[k[3] + 1]);
-                            const __m128 c = _mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), t));
-                            const __m128 scaled = _mm_min_ps (top, _mm_max_ps (zero, _mm_mul_ps (c, top)));
-                            const __m128i bytes32 = _mm_cvttps_epi32 (_mm_add_ps (scaled, halfPixel));
-                            const __m128i bytes16 = _mm_packs_epi32 (bytes32, bytes32);
-                            const int four = _mm_cvtsi128_si32 (_mm_packus_epi16 (bytes16, bytes16));
-                            std::memcpy (alphas + i, &four, 4);
+                            toAlphas (_mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), t)), i);
                         }
                     }
                    #endif
