@@ -84,12 +84,25 @@ namespace
         const float top = juce::jmin (a.y, b.y) - reach, bottom = juce::jmax (a.y, b.y) + reach;
         constexpr float hair = 1.0e-3f;
 
+        if (narrow)
+        {
+            const int xStart = juce::jmax (area.getX(), (int) std::floor (left - reach - hair));
+            const int xEnd = juce::jmin (area.getRight() - 1, (int) std::ceil (right + reach + hair));
+
+            if (xStart <= xEnd)
+                for (int y = y0; y <= y1; ++y)
+                    if (const float py = (float) y + 0.5f; py >= top && py <= bottom)
+                        f (y, py, xStart, xEnd);
+
+            return;
+        }
+
         for (int y = y0; y <= y1; ++y)
         {
             const float py = (float) y + 0.5f;
-            float sx0 = left - reach - hair, sx1 = right + reach + hair;
+            float sx0 = 0.0f, sx1 = 0.0f;
 
-            if (narrow ? (py < top || py > bottom) : ! rowSpan (a, b, py, reach, sx0, sx1))
+            if (! rowSpan (a, b, py, reach, sx0, sx1))
                 continue;
 
             const int xStart = juce::jmax (area.getX(), (int) std::floor (sx0));
