@@ -369,7 +369,8 @@ void SpectrumWidget::paintCurves (juce::Image::BitmapData& pixels, juce::Rectang
 
     flattenSmoothCurve (curvePoints, s, curveLine);
 
-    // The fill's colours, and the background with them over it taken while the frame still is the background.
+    // The fill's colours, and the background with the fill over it whole, taken while the frame
+    // still is the background.
     PaintKey rampKey;
     rampKey.add (colorMap).add (plot).add (s).add (ThemePalette::accent).add (ThemePalette::background);
     if (colorMap != 0 && fillColours.needsRebuild (frame.getWidth(), rampKey))
