@@ -1,5 +1,8 @@
 #include "ui/Raster.h"
 
+#include "ui/CpuFeatures.h"
+
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,8 +11,14 @@
  #include <emmintrin.h>
 #endif
 
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
+#endif
+
 namespace
 {
+    std::atomic<bool> copiesAllowed { true }, avx2Allowed { true };
+
     bool isFinite (float a, float b, float c, float d) noexcept
     {
         return std::isfinite (a) && std::isfinite (b) && std::isfinite (c) && std::isfinite (d);
@@ -67,6 +76,26 @@ namespace
 
         const int y0 = juce::jmax (area.getY(), (int) std::floor (juce::jmin (a.y, b.y) - reach));
         const int y1 = juce::jmin (area.getBottom() - 1, (int) std::ceil (juce::jmax (a.y, b.y) + reach));
+
+        // A segment less than a couple of pixels wide gains little from its span worked out row by
+        // row: its box, a hair wider than the spans could round to, serves every row.
+        const float left = juce::jmin (a.x, b.x), right = juce::jmax (a.x, b.x);
+        const bool narrow = right - left <= 2.0f;
+        const float top = juce::jmin (a.y, b.y) - reach, bottom = juce::jmax (a.y, b.y) + reach;
+        constexpr float hair = 1.0e-3f;
+
+        if (narrow)
+        {
+            const int xStart = juce::jmax (area.getX(), (int) std::floor (left - reach - hair));
+            const int xEnd = juce::jmin (area.getRight() - 1, (int) std::ceil (right + reach + hair));
+
+            if (xStart <= xEnd)
+                for (int y = y0; y <= y1; ++y)
+                    if (const float py = (float) y + 0.5f; py >= top && py <= bottom)
+                        f (y, py, xStart, xEnd);
+
+            return;
+        }
 
         for (int y = y0; y <= y1; ++y)
         {
@@ -142,6 +171,59 @@ namespace
             alphas[i] = (std::uint8_t) Raster::toAlphaByte (coverage[i]);
     }
 
+    // Whether the four pixels from i on are all wholly covered and free to be copied in row y.
+    inline bool copyable (const std::uint8_t* alphas, const int* copyFromRow, int i, int y) noexcept
+    {
+       #if defined (__SSE2__)
+        std::uint32_t four = 0;
+        std::memcpy (&four, alphas + i, 4);
+        if (four != 0xFFFFFFFFu)
+            return false;
+
+        const __m128i rows = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (copyFromRow + i));
+        return _mm_movemask_epi8 (_mm_cmpgt_epi32 (rows, _mm_set1_epi32 (y))) == 0;
+       #else
+        for (int k = i; k < i + 4; ++k)
+            if (alphas[k] != 255 || copyFromRow[k] > y)
+                return false;
+        return true;
+       #endif
+    }
+
+    // blendScaledRow, except that runs of wholly covered pixels that copyFromRow lets through are
+    // copied from `filled`, which holds them blended already. Runs go four pixels at a time; the
+    // rest is blended.
+    void blendOrCopyRow (juce::PixelARGB* out, const std::uint8_t* alphas, int n, const juce::PixelARGB* colours,
+                         bool perPixel, const juce::PixelARGB* filled, const int* copyFromRow, int y) noexcept
+    {
+        int blendFrom = 0;
+        int i = 0;
+
+        while (i + 4 <= n)
+        {
+            if (! copyable (alphas, copyFromRow, i, y))
+            {
+                i += 4;
+                continue;
+            }
+
+            int end = i + 4;
+            while (end + 4 <= n && copyable (alphas, copyFromRow, end, y))
+                end += 4;
+
+            if (i > blendFrom)
+                Raster::blendScaledRow (out + blendFrom, alphas + blendFrom, i - blendFrom,
+                                        perPixel ? colours + blendFrom : colours, perPixel);
+
+            std::memcpy (out + i, filled + i, (size_t) (end - i) * sizeof (juce::PixelARGB));
+            blendFrom = i = end;
+        }
+
+        if (n > blendFrom)
+            Raster::blendScaledRow (out + blendFrom, alphas + blendFrom, n - blendFrom,
+                                    perPixel ? colours + blendFrom : colours, perPixel);
+    }
+
     // Blends the plane's written area, row by row in chunks of alpha bytes; colours gives a row's
     // colours (one per pixel when perPixel, else one for the row).
     template <typename RowColours>
@@ -158,15 +240,18 @@ namespace
             auto* out = pixelRow (target, y);
             const juce::PixelARGB* colours = coloursOfRow (y);
 
-            const int start = juce::jmax (area.getX(), plane.getRowStart (y));
-            const int end = juce::jmin (area.getRight(), plane.getRowEnd (y));
-
-            for (int x = start; x < end; x += chunk)
+            plane.forEachWrittenRun (y, [&] (int runStart, int runEnd)
             {
-                const int n = juce::jmin (chunk, end - x);
-                toAlphaBytes (c + x, alphas, n);
-                Raster::blendScaledRow (out + x, alphas, n, perPixel ? colours + x : colours, perPixel);
-            }
+                const int start = juce::jmax (area.getX(), runStart);
+                const int end = juce::jmin (area.getRight(), runEnd);
+
+                for (int x = start; x < end; x += chunk)
+                {
+                    const int n = juce::jmin (chunk, end - x);
+                    toAlphaBytes (c + x, alphas, n);
+                    Raster::blendScaledRow (out + x, alphas, n, perPixel ? colours + x : colours, perPixel);
+                }
+            });
         }
 
         plane.clear();
@@ -189,41 +274,13 @@ void CoveragePlane::setSize (int w, int h)
         std::fill (data.begin(), data.begin() + (std::ptrdiff_t) needed, 0.0f);
         spanStart.assign ((size_t) h, std::numeric_limits<int>::max());
         spanEnd.assign ((size_t) h, 0);
+        wordsPerRow = (((w + (1 << blockShift) - 1) >> blockShift) + 63) / 64;
+        blocks.assign ((size_t) wordsPerRow * (size_t) h, 0);
         dirtyLeft = dirtyTop = dirtyRight = dirtyBottom = 0;
         return;
     }
 
     clear();
-}
-
-void CoveragePlane::markRow (int y, int start, int end) noexcept
-{
-    if (y < 0 || y >= height)
-        return;
-
-    start = juce::jmax (0, start);
-    end = juce::jmin (width, end);
-    if (start >= end)
-        return;
-
-    auto& s = spanStart[(size_t) y];
-    auto& e = spanEnd[(size_t) y];
-    s = juce::jmin (s, start);
-    e = juce::jmax (e, end);
-
-    if (dirtyRight <= dirtyLeft)
-    {
-        dirtyLeft = start;
-        dirtyRight = end;
-        dirtyTop = y;
-        dirtyBottom = y + 1;
-        return;
-    }
-
-    dirtyLeft = juce::jmin (dirtyLeft, start);
-    dirtyRight = juce::jmax (dirtyRight, end);
-    dirtyTop = juce::jmin (dirtyTop, y);
-    dirtyBottom = juce::jmax (dirtyBottom, y + 1);
 }
 
 void CoveragePlane::markDirty (juce::Rectangle<int> area) noexcept
@@ -240,7 +297,12 @@ void CoveragePlane::clear() noexcept
         auto& start = spanStart[(size_t) y];
         auto& end = spanEnd[(size_t) y];
         if (start < end)
-            std::fill (getRow (y) + start, getRow (y) + end, 0.0f);
+        {
+            float* row = getRow (y);
+            forEachWrittenRun (y, [row] (int from, int to) { std::fill (row + from, row + to, 0.0f); });
+            auto* words = blocks.data() + (size_t) y * (size_t) wordsPerRow;
+            std::fill (words + ((start >> blockShift) >> 6), words + (((end - 1) >> blockShift) >> 6) + 1, std::uint64_t (0));
+        }
         start = std::numeric_limits<int>::max();
         end = 0;
     }
@@ -604,6 +666,20 @@ void CoverageRaster::resolveInto (CoveragePlane& plane) noexcept
 
 void CoverageRaster::blendInto (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel) noexcept
 {
+    blendRows (target, colours, perPixel, nullptr, nullptr);
+}
+
+void CoverageRaster::blendInto (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel,
+                                const juce::Image::BitmapData& filled, const int* copyFromRow) noexcept
+{
+    const bool usable = filled.width >= target.width && filled.height >= target.height && filled.pixelStride == 4
+                        && target.pixelStride == 4 && copyFromRow != nullptr && Raster::mayCopy();
+    blendRows (target, colours, perPixel, usable ? &filled : nullptr, copyFromRow);
+}
+
+void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel,
+                                const juce::Image::BitmapData* filled, const int* copyFromRow) noexcept
+{
     const int w = juce::jmin (width, target.width);
     const int last = juce::jmin (lastRow, target.height - 1);
     constexpr int chunk = 256;
@@ -627,7 +703,32 @@ void CoverageRaster::blendInto (juce::Image::BitmapData& target, const juce::Pix
         for (int start = lo; start < end; start += chunk)
         {
             const int n = juce::jmin (chunk, end - start);
-            for (int i = 0; i < n; ++i, ++x)
+            int i = 0;
+
+           #if defined (__SSE2__)
+            // Empty cells leave the sum as it is (adding zero changes no float), so four of them
+            // at a time take its coverage at once and the adds that must follow each other are
+            // only those of cells an edge went through.
+            const __m128 zero = _mm_setzero_ps();
+            while (i + 4 <= n)
+            {
+                if (_mm_movemask_ps (_mm_cmpneq_ps (_mm_loadu_ps (row + x), zero)) == 0)
+                {
+                    _mm_storeu_ps (coverage + i, _mm_set1_ps (juce::jmin (std::abs (sum), 1.0f)));
+                    i += 4;
+                    x += 4;
+                    continue;
+                }
+
+                sum += row[x];
+                row[x] = 0.0f;
+                coverage[i] = juce::jmin (std::abs (sum), 1.0f);
+                ++i;
+                ++x;
+            }
+           #endif
+
+            for (; i < n; ++i, ++x)
             {
                 sum += row[x];
                 row[x] = 0.0f;
@@ -635,7 +736,12 @@ void CoverageRaster::blendInto (juce::Image::BitmapData& target, const juce::Pix
             }
 
             toAlphaBytes (coverage, alphas, n);
-            Raster::blendScaledRow (out + start, alphas, n, perPixel ? colours + start : colours, perPixel);
+
+            if (filled != nullptr)
+                blendOrCopyRow (out + start, alphas, n, perPixel ? colours + start : colours, perPixel,
+                                reinterpret_cast<const juce::PixelARGB*> (filled->getLinePointer (y)) + start, copyFromRow + start, y);
+            else
+                Raster::blendScaledRow (out + start, alphas, n, perPixel ? colours + start : colours, perPixel);
         }
 
         // Cells past the image's edge hold nothing to draw but must not carry over.
@@ -661,12 +767,69 @@ void CoverageRaster::blendInto (juce::Image::BitmapData& target, const juce::Pix
 
 namespace
 {
+    // Keeps in row pixels x .. xEnd of a segment's row at py the larger of their value and reach²
+    // minus their squared distance; returns where it stopped. Pixels past xEnd, up to the row's
+    // width, may be taken along in the vectors: they lie farther than reach and keep what they hold.
+    int mergeRowSse2 (float* row, int x, int xEnd, int width, const Segment& segment, float py) noexcept
+    {
+       #if defined (__SSE2__)
+        const __m128i steps = _mm_set_epi32 (3, 2, 1, 0);
+        const __m128 dx = _mm_set1_ps (segment.d.x), dy = _mm_set1_ps (segment.d.y), ax = _mm_set1_ps (segment.a.x);
+        const float qy = py - segment.a.y;
+        const __m128 qyv = _mm_set1_ps (qy), qyDy = _mm_set1_ps (qy * segment.d.y), inv = _mm_set1_ps (segment.inverseLength);
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), reach2 = _mm_set1_ps (segment.reachSquared);
+
+        for (; x <= xEnd && x + 4 <= width; x += 4)
+        {
+            const __m128 px = _mm_add_ps (_mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (x), steps)), _mm_set1_ps (0.5f));
+            const __m128 qx = _mm_sub_ps (px, ax);
+            const __m128 t = _mm_min_ps (one, _mm_max_ps (zero, _mm_mul_ps (_mm_add_ps (_mm_mul_ps (qx, dx), qyDy), inv)));
+            const __m128 ex = _mm_sub_ps (qx, _mm_mul_ps (dx, t));
+            const __m128 ey = _mm_sub_ps (qyv, _mm_mul_ps (dy, t));
+            const __m128 nearness = _mm_sub_ps (reach2, _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey)));
+            _mm_storeu_ps (row + x, _mm_max_ps (_mm_loadu_ps (row + x), nearness));
+        }
+       #else
+        juce::ignoreUnused (row, xEnd, width, segment, py);
+       #endif
+
+        return x;
+    }
+
+   #if defined (__x86_64__) || defined (__i386__)
+    // The same eight at a time, the same operations on each lane (no fused multiply-adds), so the
+    // same values.
+    __attribute__ ((target ("avx2")))
+    int mergeRowAvx2 (float* row, int x, int xEnd, int width, const Segment& segment, float py) noexcept
+    {
+        const __m256i steps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256 dx = _mm256_set1_ps (segment.d.x), dy = _mm256_set1_ps (segment.d.y), ax = _mm256_set1_ps (segment.a.x);
+        const float qy = py - segment.a.y;
+        const __m256 qyv = _mm256_set1_ps (qy), qyDy = _mm256_set1_ps (qy * segment.d.y), inv = _mm256_set1_ps (segment.inverseLength);
+        const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps (1.0f), reach2 = _mm256_set1_ps (segment.reachSquared);
+
+        for (; x <= xEnd && x + 8 <= width; x += 8)
+        {
+            const __m256 px = _mm256_add_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (x), steps)), _mm256_set1_ps (0.5f));
+            const __m256 qx = _mm256_sub_ps (px, ax);
+            const __m256 t = _mm256_min_ps (one, _mm256_max_ps (zero, _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (qx, dx), qyDy), inv)));
+            const __m256 ex = _mm256_sub_ps (qx, _mm256_mul_ps (dx, t));
+            const __m256 ey = _mm256_sub_ps (qyv, _mm256_mul_ps (dy, t));
+            const __m256 nearness = _mm256_sub_ps (reach2, _mm256_add_ps (_mm256_mul_ps (ex, ex), _mm256_mul_ps (ey, ey)));
+            _mm256_storeu_ps (row + x, _mm256_max_ps (_mm256_loadu_ps (row + x), nearness));
+        }
+
+        return x;
+    }
+   #endif
+
     // Keeps in every pixel within reach of the segment the larger of its value and reach² minus
     // the pixel's squared distance to the segment.
     void mergeSegment (CoveragePlane& plane, juce::Point<float> a, juce::Point<float> b, float reach,
-                       juce::Rectangle<int> area) noexcept
+                       juce::Rectangle<int> area, bool avx2) noexcept
     {
         const Segment segment (a, b, reach);
+        const int width = plane.getWidth();
 
         forEachSegmentRow (a, b, reach, area, [&] (int y, float py, int xStart, int xEnd)
         {
@@ -674,24 +837,12 @@ namespace
             float* row = plane.getRow (y);
             int x = xStart;
 
-           #if defined (__SSE2__)
-            const __m128i steps = _mm_set_epi32 (3, 2, 1, 0);
-            const __m128 dx = _mm_set1_ps (segment.d.x), dy = _mm_set1_ps (segment.d.y), ax = _mm_set1_ps (a.x);
-            const float qy = py - a.y;
-            const __m128 qyv = _mm_set1_ps (qy), qyDy = _mm_set1_ps (qy * segment.d.y), inv = _mm_set1_ps (segment.inverseLength);
-            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), reach2 = _mm_set1_ps (segment.reachSquared);
-
-            for (; x + 3 <= xEnd; x += 4)
-            {
-                const __m128 px = _mm_add_ps (_mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (x), steps)), _mm_set1_ps (0.5f));
-                const __m128 qx = _mm_sub_ps (px, ax);
-                const __m128 t = _mm_min_ps (one, _mm_max_ps (zero, _mm_mul_ps (_mm_add_ps (_mm_mul_ps (qx, dx), qyDy), inv)));
-                const __m128 ex = _mm_sub_ps (qx, _mm_mul_ps (dx, t));
-                const __m128 ey = _mm_sub_ps (qyv, _mm_mul_ps (dy, t));
-                const __m128 nearness = _mm_sub_ps (reach2, _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey)));
-                _mm_storeu_ps (row + x, _mm_max_ps (_mm_loadu_ps (row + x), nearness));
-            }
+           #if defined (__x86_64__) || defined (__i386__)
+            if (avx2)
+                x = mergeRowAvx2 (row, x, xEnd, width, segment, py);
            #endif
+
+            x = mergeRowSse2 (row, x, xEnd, width, segment, py);
 
             for (; x <= xEnd; ++x)
                 row[x] = juce::jmax (row[x], segment.reachSquared - segment.distanceSquared ((float) x + 0.5f, py));
@@ -701,8 +852,40 @@ namespace
     // Keeps, for every pixel within reach of the polyline, reach² minus its squared distance (the
     // larger the nearer), then turns what was written into value (reach - distance); the square
     // roots are taken once per pixel instead of once per segment near it.
-    template <typename Value>
-    void mergePolyline (CoveragePlane& plane, const juce::Point<float>* points, int numPoints, float reach, Value&& value) noexcept
+    // (reach - distance) from what mergeSegment kept, at most 1 when clampToOne, for the pixels
+    // x .. end - 1 of a row; pixels holding nothing stay as they are.
+    template <bool clampToOne>
+    void closenessFromNearness (float* row, int x, int end, float reach, float reachSquared) noexcept
+    {
+       #if defined (__SSE2__)
+        // Four at a time: SSE2's square root is rounded as std::sqrt's is, so the values are the same.
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+        const __m128 reachV = _mm_set1_ps (reach), reach2 = _mm_set1_ps (reachSquared);
+
+        for (; x + 4 <= end; x += 4)
+        {
+            const __m128 v = _mm_loadu_ps (row + x);
+            const __m128 written = _mm_cmpgt_ps (v, zero);
+            if (_mm_movemask_ps (written) == 0)
+                continue;
+
+            __m128 c = _mm_sub_ps (reachV, _mm_sqrt_ps (_mm_max_ps (zero, _mm_sub_ps (reach2, v))));
+            if constexpr (clampToOne)
+                c = _mm_min_ps (c, one);
+            _mm_storeu_ps (row + x, _mm_or_ps (_mm_and_ps (written, c), _mm_andnot_ps (written, v)));
+        }
+       #endif
+
+        for (; x < end; ++x)
+            if (row[x] > 0.0f)
+            {
+                const float c = reach - std::sqrt (juce::jmax (0.0f, reachSquared - row[x]));
+                row[x] = clampToOne ? juce::jmin (c, 1.0f) : c;
+            }
+    }
+
+    template <bool clampToOne>
+    void mergePolyline (CoveragePlane& plane, const juce::Point<float>* points, int numPoints, float reach) noexcept
     {
         if (points == nullptr || numPoints < 1 || plane.getWidth() <= 0 || plane.getHeight() <= 0 || ! (reach > 0.0f))
             return;
@@ -711,20 +894,23 @@ namespace
         const float reachSquared = reach * reach;
 
         // The plane must be clear where the line goes: anything there would be read as nearness.
+        const bool avx2 = Raster::mayUseAvx2();
+
         if (numPoints == 1)
-            mergeSegment (plane, points[0], points[0], reach, all);
+            mergeSegment (plane, points[0], points[0], reach, all, avx2);
 
         for (int i = 1; i < numPoints; ++i)
-            mergeSegment (plane, points[i - 1], points[i], reach, all);
+            mergeSegment (plane, points[i - 1], points[i], reach, all, avx2);
 
         const auto touched = plane.getDirty();
 
         for (int y = touched.getY(); y < touched.getBottom(); ++y)
         {
             float* row = plane.getRow (y);
-            for (int x = plane.getRowStart (y); x < plane.getRowEnd (y); ++x)
-                if (row[x] > 0.0f)
-                    row[x] = value (reach - std::sqrt (juce::jmax (0.0f, reachSquared - row[x])));
+            plane.forEachWrittenRun (y, [&] (int start, int end)
+            {
+                closenessFromNearness<clampToOne> (row, start, end, reach, reachSquared);
+            });
         }
     }
 }
@@ -734,12 +920,12 @@ namespace Raster
 {
     void strokePolyline (CoveragePlane& plane, const juce::Point<float>* points, int numPoints, float halfWidth) noexcept
     {
-        mergePolyline (plane, points, numPoints, halfWidth + 0.5f, [] (float c) { return juce::jmin (c, 1.0f); });
+        mergePolyline<true> (plane, points, numPoints, halfWidth + 0.5f);
     }
 
     void closenessToPolyline (CoveragePlane& plane, const juce::Point<float>* points, int numPoints, float reach) noexcept
     {
-        mergePolyline (plane, points, numPoints, reach, [] (float c) { return c; });
+        mergePolyline<false> (plane, points, numPoints, reach);
     }
 
     void blendSegment (juce::Image::BitmapData& target, juce::Point<float> a, juce::Point<float> b,
@@ -846,7 +1032,7 @@ namespace Raster
         };
 
         constexpr int chunk = 256;
-        float row[chunk + 2];
+        float row[chunk + 4];
         std::uint8_t alphas[chunk];
 
         for (int Y = out.getY(); Y < out.getBottom(); ++Y)
@@ -868,119 +1054,158 @@ namespace Raster
             if (spanStart >= spanEnd)
                 continue;
 
-            const int left = juce::jmax (out.getX(), (spanStart - 1) * factor);
-            const int right = juce::jmin (out.getRight(), (spanEnd + 1) * factor);
-
-            for (int X0 = left; X0 < right; X0 += chunk)
+            // Runs of the blocks either row wrote, a plane pixel wider on each side; the gaps
+            // between runs are wider than that, so no pixel is blended twice.
+            const auto* upperBlocks = y0 >= 0 && y0 < plane.getHeight() ? plane.getRowBlocks (y0) : nullptr;
+            const auto* lowerBlocks = y0 + 1 >= 0 && y0 + 1 < plane.getHeight() ? plane.getRowBlocks (y0 + 1) : nullptr;
+            const auto wordAt = [upperBlocks, lowerBlocks] (int w)
             {
-                const int n = juce::jmin (chunk, right - X0);
-                const int first = (int) std::floor (((float) X0 + 0.5f) / f - 0.5f);
-                const int count = (int) std::floor (((float) (X0 + n - 1) + 0.5f) / f - 0.5f) - first + 2;
-                float any = 0.0f;
+                return (upperBlocks != nullptr ? upperBlocks[w] : 0) | (lowerBlocks != nullptr ? lowerBlocks[w] : 0);
+            };
 
-                // The plane's columns this chunk needs, blended between the two rows.
-                const int columns = juce::jmin (count, chunk + 2);
-                int i = 0;
+            CoveragePlane::forEachBlockRun (wordAt, spanStart >> CoveragePlane::blockShift,
+                                            (spanEnd - 1) >> CoveragePlane::blockShift, [&] (int firstBlock, int endBlock)
+            {
+                const int runStart = juce::jmax (spanStart, firstBlock << CoveragePlane::blockShift);
+                const int runEnd = juce::jmin (spanEnd, endBlock << CoveragePlane::blockShift);
+                const int left = juce::jmax (out.getX(), (runStart - 1) * factor);
+                const int right = juce::jmin (out.getRight(), (runEnd + 1) * factor);
 
-               #if defined (__SSE2__)
-                // Four columns at a time where all four lie inside the plane and both rows exist.
-                if (y0 >= 0 && y0 + 1 < plane.getHeight())
+                for (int X0 = left; X0 < right; X0 += chunk)
                 {
-                    const float* upper = plane.getRow (y0);
-                    const float* lower = plane.getRow (y0 + 1);
-                    const __m128 keep = _mm_set1_ps (1.0f - ty), take = _mm_set1_ps (ty);
-                    __m128 most = _mm_setzero_ps();
+                    const int n = juce::jmin (chunk, right - X0);
+                    const int first = (int) std::floor (((float) X0 + 0.5f) / f - 0.5f);
+                    const int count = (int) std::floor (((float) (X0 + n - 1) + 0.5f) / f - 0.5f) - first + 2;
+                    float any = 0.0f;
 
-                    for (; i < columns && first + i < 0; ++i)
+                    // The plane's columns this chunk needs, blended between the two rows.
+                    const int columns = juce::jmin (count, chunk + 2);
+                    int i = 0;
+
+                   #if defined (__SSE2__)
+                    // Four columns at a time where all four lie inside the plane and both rows exist.
+                    if (y0 >= 0 && y0 + 1 < plane.getHeight())
                     {
-                        row[i] = sample (first + i, y0) * (1.0f - ty) + sample (first + i, y0 + 1) * ty;
-                        any = juce::jmax (any, row[i]);
+                        const float* upper = plane.getRow (y0);
+                        const float* lower = plane.getRow (y0 + 1);
+                        const __m128 keep = _mm_set1_ps (1.0f - ty), take = _mm_set1_ps (ty);
+                        __m128 most = _mm_setzero_ps();
+
+                        for (; i < columns && first + i < 0; ++i)
+                        {
+                            row[i] = sample (first + i, y0) * (1.0f - ty) + sample (first + i, y0 + 1) * ty;
+                            any = juce::jmax (any, row[i]);
+                        }
+
+                        for (; i + 4 <= columns && first + i + 4 <= plane.getWidth(); i += 4)
+                        {
+                            const __m128 value = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (upper + first + i), keep),
+                                                             _mm_mul_ps (_mm_loadu_ps (lower + first + i), take));
+                            _mm_storeu_ps (row + i, value);
+                            most = _mm_max_ps (most, value);
+                        }
+
+                        alignas (16) float lanes[4];
+                        _mm_store_ps (lanes, most);
+                        any = juce::jmax (any, lanes[0], lanes[1], juce::jmax (lanes[2], lanes[3]));
+                    }
+                   #endif
+
+                    for (; i < columns; ++i)
+                    {
+                        const float value = sample (first + i, y0) * (1.0f - ty) + sample (first + i, y0 + 1) * ty;
+                        row[i] = value;
+                        any = juce::jmax (any, value);
                     }
 
-                    for (; i + 4 <= columns && first + i + 4 <= plane.getWidth(); i += 4)
+                    if (any <= 0.0f)
+                        continue;
+
+                    i = 0;
+
+                   #if defined (__SSE2__)
+                    // Four pixels at a time, each pixel's place in the plane worked out on its own.
                     {
-                        const __m128 value = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (upper + first + i), keep),
-                                                         _mm_mul_ps (_mm_loadu_ps (lower + first + i), take));
-                        _mm_storeu_ps (row + i, value);
-                        most = _mm_max_ps (most, value);
+                        const __m128 inverse = _mm_set1_ps (1.0f / f), halfPixel = _mm_set1_ps (0.5f);
+                        const __m128 top = _mm_set1_ps (255.0f), zero = _mm_setzero_ps();
+                        const __m128i firstColumn = _mm_set1_epi32 (first);
+
+                        const auto toAlphas = [&] (__m128 c, int at)
+                        {
+                            const __m128 scaled = _mm_min_ps (top, _mm_max_ps (zero, _mm_mul_ps (c, top)));
+                            const __m128i bytes32 = _mm_cvttps_epi32 (_mm_add_ps (scaled, halfPixel));
+                            const __m128i bytes16 = _mm_packs_epi32 (bytes32, bytes32);
+                            const int four = _mm_cvtsi128_si32 (_mm_packus_epi16 (bytes16, bytes16));
+                            std::memcpy (alphas + at, &four, 4);
+                        };
+
+                        // At half resolution the places repeat every two pixels: pixel 2m lies three
+                        // quarters past plane column m - 1 and pixel 2m + 1 a quarter past m (exactly,
+                        // in floats too), so four pixels take their columns from one load.
+                        if (factor == 2)
+                        {
+                            row[columns] = 0.0f; // read along with the last columns, never used
+                            const bool even = ((X0 + i) & 1) == 0;
+                            const __m128 t = even ? _mm_setr_ps (0.75f, 0.25f, 0.75f, 0.25f) : _mm_setr_ps (0.25f, 0.75f, 0.25f, 0.75f);
+
+                            for (; i + 4 <= n; i += 4)
+                            {
+                                const __m128 p = _mm_loadu_ps (row + ((X0 + i - 1) >> 1) - first);
+                                const __m128 before = even ? _mm_shuffle_ps (p, p, _MM_SHUFFLE (2, 1, 1, 0))
+                                                           : _mm_shuffle_ps (p, p, _MM_SHUFFLE (1, 1, 0, 0));
+                                const __m128 after = even ? _mm_shuffle_ps (p, p, _MM_SHUFFLE (3, 2, 2, 1))
+                                                          : _mm_shuffle_ps (p, p, _MM_SHUFFLE (2, 2, 1, 1));
+                                toAlphas (_mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), t)), i);
+                            }
+                        }
+
+                        for (; i + 4 <= n; i += 4)
+                        {
+                            const __m128 X = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (X0 + i), _mm_setr_epi32 (0, 1, 2, 3)));
+                            const __m128 u = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (X, halfPixel), inverse), halfPixel);
+
+                            // floor for the u >= -0.5 found here: truncation, less one below zero.
+                            __m128i whole = _mm_cvttps_epi32 (u);
+                            __m128 wholeF = _mm_cvtepi32_ps (whole);
+                            const __m128 above = _mm_cmpgt_ps (wholeF, u);
+                            whole = _mm_add_epi32 (whole, _mm_castps_si128 (above));
+                            wholeF = _mm_sub_ps (wholeF, _mm_and_ps (above, _mm_set1_ps (1.0f)));
+                            const __m128 t = _mm_sub_ps (u, wholeF);
+
+                            alignas (16) std::int32_t k[4];
+                            _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_sub_epi32 (whole, firstColumn));
+                            for (auto& index : k)
+                                index = juce::jlimit (0, chunk, index);
+
+                            const __m128 before = _mm_setr_ps (row[k[0]], row[k[1]], row[k[2]], row[k[3]]);
+                            const __m128 after = _mm_setr_ps (row[k[0] + 1], row[k[1] + 1], row[k[2] + 1], row[k[3] + 1]);
+                            toAlphas (_mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), t)), i);
+                        }
+                    }
+                   #endif
+
+                    // Walked along: u moves by 1 / factor a pixel, crossing a plane column now and then.
+                    float u = ((float) (X0 + i) + 0.5f) / f - 0.5f;
+                    int x0 = (int) std::floor (u);
+                    float t = u - (float) x0;
+                    const float step = 1.0f / f;
+
+                    for (; i < n; ++i)
+                    {
+                        const int k = juce::jlimit (0, chunk, x0 - first);
+                        alphas[i] = (std::uint8_t) toAlphaByte (row[k] + (row[k + 1] - row[k]) * t);
+
+                        t += step;
+                        if (t >= 1.0f)
+                        {
+                            t -= 1.0f;
+                            ++x0;
+                        }
                     }
 
-                    alignas (16) float lanes[4];
-                    _mm_store_ps (lanes, most);
-                    any = juce::jmax (any, lanes[0], lanes[1], juce::jmax (lanes[2], lanes[3]));
+                    blendScaledRow (pixels + X0, alphas, n, &colour, false);
                 }
-               #endif
-
-                for (; i < columns; ++i)
-                {
-                    const float value = sample (first + i, y0) * (1.0f - ty) + sample (first + i, y0 + 1) * ty;
-                    row[i] = value;
-                    any = juce::jmax (any, value);
-                }
-
-                if (any <= 0.0f)
-                    continue;
-
-                i = 0;
-
-               #if defined (__SSE2__)
-                // Four pixels at a time, each pixel's place in the plane worked out on its own.
-                {
-                    const __m128 inverse = _mm_set1_ps (1.0f / f), halfPixel = _mm_set1_ps (0.5f);
-                    const __m128 top = _mm_set1_ps (255.0f), zero = _mm_setzero_ps();
-                    const __m128i firstColumn = _mm_set1_epi32 (first);
-
-                    for (; i + 4 <= n; i += 4)
-                    {
-                        const __m128 X = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (X0 + i), _mm_setr_epi32 (0, 1, 2, 3)));
-                        const __m128 u = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (X, halfPixel), inverse), halfPixel);
-
-                        // floor for the u >= -0.5 found here: truncation, less one below zero.
-                        __m128i whole = _mm_cvttps_epi32 (u);
-                        __m128 wholeF = _mm_cvtepi32_ps (whole);
-                        const __m128 above = _mm_cmpgt_ps (wholeF, u);
-                        whole = _mm_add_epi32 (whole, _mm_castps_si128 (above));
-                        wholeF = _mm_sub_ps (wholeF, _mm_and_ps (above, _mm_set1_ps (1.0f)));
-                        const __m128 t = _mm_sub_ps (u, wholeF);
-
-                        alignas (16) std::int32_t k[4];
-                        _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_sub_epi32 (whole, firstColumn));
-                        for (auto& index : k)
-                            index = juce::jlimit (0, chunk, index);
-
-                        const __m128 before = _mm_setr_ps (row[k[0]], row[k[1]], row[k[2]], row[k[3]]);
-                        const __m128 after = _mm_setr_ps (row[k[0] + 1], row[k[1] + 1], row[k[2] + 1], row[k[3] + 1]);
-                        const __m128 c = _mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), t));
-                        const __m128 scaled = _mm_min_ps (top, _mm_max_ps (zero, _mm_mul_ps (c, top)));
-                        const __m128i bytes32 = _mm_cvttps_epi32 (_mm_add_ps (scaled, halfPixel));
-                        const __m128i bytes16 = _mm_packs_epi32 (bytes32, bytes32);
-                        const int four = _mm_cvtsi128_si32 (_mm_packus_epi16 (bytes16, bytes16));
-                        std::memcpy (alphas + i, &four, 4);
-                    }
-                }
-               #endif
-
-                // Walked along: u moves by 1 / factor a pixel, crossing a plane column now and then.
-                float u = ((float) (X0 + i) + 0.5f) / f - 0.5f;
-                int x0 = (int) std::floor (u);
-                float t = u - (float) x0;
-                const float step = 1.0f / f;
-
-                for (; i < n; ++i)
-                {
-                    const int k = juce::jlimit (0, chunk, x0 - first);
-                    alphas[i] = (std::uint8_t) toAlphaByte (row[k] + (row[k + 1] - row[k]) * t);
-
-                    t += step;
-                    if (t >= 1.0f)
-                    {
-                        t -= 1.0f;
-                        ++x0;
-                    }
-                }
-
-                blendScaledRow (pixels + X0, alphas, n, &colour, false);
-            }
+            });
         }
 
         plane.clear();
@@ -1072,6 +1297,29 @@ namespace Raster
 
         for (int y = 0; y < h; ++y)
             std::memcpy (target.getLinePointer (y), src.getLinePointer (y), (size_t) w * 4);
+    }
+
+    void allowShortcuts (bool copies, bool avx2) noexcept
+    {
+        copiesAllowed.store (copies, std::memory_order_relaxed);
+        avx2Allowed.store (avx2, std::memory_order_relaxed);
+    }
+
+    bool mayCopy() noexcept { return copiesAllowed.load (std::memory_order_relaxed); }
+    bool mayUseAvx2() noexcept { return avx2Allowed.load (std::memory_order_relaxed) && CpuFeatures::hasAvx2(); }
+
+    void blendWhole (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel,
+                     juce::Rectangle<int> clip) noexcept
+    {
+        const auto area = clipTo (target, clip);
+        constexpr int chunk = 256;
+        std::uint8_t whole[chunk];
+        std::memset (whole, 255, sizeof (whole));
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); x += chunk)
+                blendScaledRow (pixelRow (target, y) + x, whole, juce::jmin (chunk, area.getRight() - x),
+                                perPixel ? colours + x : colours, perPixel);
     }
 
     void blendScaledRow (juce::PixelARGB* row, const std::uint8_t* alphas, int count, const juce::PixelARGB* colours,

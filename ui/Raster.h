@@ -35,8 +35,110 @@ public:
     int getRowStart (int y) const noexcept { return spanStart[(size_t) y]; }
     int getRowEnd (int y) const noexcept { return spanEnd[(size_t) y]; }
 
+    // Calls f (start, end) for each run of columns [start, end) of the row that may have been
+    // written, left to right: the row's written columns in blocks of a few, so that the gaps a
+    // curve crossing a row again and again leaves within its span are passed over.
+    template <typename Function>
+    void forEachWrittenRun (int y, Function&& f) const noexcept
+    {
+        const int start = getRowStart (y), end = getRowEnd (y);
+        if (start >= end)
+            return;
+
+        const std::uint64_t* words = blocks.data() + (size_t) y * (size_t) wordsPerRow;
+        forEachBlockRun ([words] (int w) { return words[w]; }, start >> blockShift, (end - 1) >> blockShift,
+                         [&] (int first, int last)
+                         {
+                             f (juce::jmax (start, first << blockShift), juce::jmin (end, last << blockShift));
+                         });
+    }
+
+    // Calls f (firstBlock, endBlock) for each run of set bits among blocks firstBlock ..
+    // lastBlock of a row whose 64-block words wordAt (index) gives.
+    template <typename Words, typename Function>
+    static void forEachBlockRun (Words&& wordAt, int firstBlock, int lastBlock, Function&& f) noexcept
+    {
+        int b = firstBlock;
+        while (b <= lastBlock)
+        {
+            int w = b >> 6;
+            std::uint64_t bits = wordAt (w) & (~std::uint64_t (0) << (b & 63));
+            while (bits == 0)
+            {
+                if ((++w << 6) > lastBlock)
+                    return;
+                bits = wordAt (w);
+            }
+
+            const int runStart = (w << 6) + __builtin_ctzll (bits);
+            if (runStart > lastBlock)
+                return;
+
+            std::uint64_t gaps = ~wordAt (w) & (~std::uint64_t (0) << (runStart & 63));
+            while (gaps == 0 && ((w + 1) << 6) <= lastBlock)
+                gaps = ~wordAt (++w);
+
+            const int runEnd = gaps == 0 ? lastBlock + 1 : juce::jmin (lastBlock + 1, (w << 6) + __builtin_ctzll (gaps));
+            f (runStart, runEnd);
+            b = runEnd;
+        }
+    }
+
+    static constexpr int blockShift = 4; // blocks of 16 columns
+
+    // The row's block words (for forEachBlockRun).
+    const std::uint64_t* getRowBlocks (int y) const noexcept { return blocks.data() + (size_t) y * (size_t) wordsPerRow; }
+
     void markDirty (juce::Rectangle<int> area) noexcept;
-    void markRow (int y, int start, int end) noexcept;
+    void markRow (int y, int start, int end) noexcept
+    {
+        if (y < 0 || y >= height)
+            return;
+
+        start = juce::jmax (0, start);
+        end = juce::jmin (width, end);
+        if (start >= end)
+            return;
+
+        auto& s = spanStart[(size_t) y];
+        auto& e = spanEnd[(size_t) y];
+        s = juce::jmin (s, start);
+        e = juce::jmax (e, end);
+
+        {
+            auto* words = blocks.data() + (size_t) y * (size_t) wordsPerRow;
+            const int from = start >> blockShift, to = (end - 1) >> blockShift;
+            const int w0 = from >> 6, w1 = to >> 6;
+            const auto firstBits = ~std::uint64_t (0) << (from & 63);
+            const auto lastBits = ~std::uint64_t (0) >> (63 - (to & 63));
+
+            if (w0 == w1)
+            {
+                words[w0] |= firstBits & lastBits;
+            }
+            else
+            {
+                words[w0] |= firstBits;
+                for (int w = w0 + 1; w < w1; ++w)
+                    words[w] = ~std::uint64_t (0);
+                words[w1] |= lastBits;
+            }
+        }
+
+        if (dirtyRight <= dirtyLeft)
+        {
+            dirtyLeft = start;
+            dirtyRight = end;
+            dirtyTop = y;
+            dirtyBottom = y + 1;
+            return;
+        }
+
+        dirtyLeft = juce::jmin (dirtyLeft, start);
+        dirtyRight = juce::jmax (dirtyRight, end);
+        dirtyTop = juce::jmin (dirtyTop, y);
+        dirtyBottom = juce::jmax (dirtyBottom, y + 1);
+    }
 
     // Zeroes what was written.
     void clear() noexcept;
@@ -47,7 +149,8 @@ public:
 private:
     std::vector<float> data;
     std::vector<int> spanStart, spanEnd;
-    int width = 0, height = 0;
+    std::vector<std::uint64_t> blocks; // per row, a bit for each block of columns written to
+    int width = 0, height = 0, wordsPerRow = 0;
 
     // The written rectangle as its edges (empty while right <= left), cheap to grow row by row.
     int dirtyLeft = 0, dirtyTop = 0, dirtyRight = 0, dirtyBottom = 0;
@@ -77,7 +180,16 @@ public:
     // plane give, without writing, reading and clearing the plane on the way.
     void blendInto (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel) noexcept;
 
+    // The same, except that a wholly covered pixel at or below row copyFromRow[x] of its column is
+    // taken from `filled` (as large as the target) instead of blended: where the target still
+    // shows the picture that `filled` holds with the colours blended over it whole, the same
+    // pixels for a copy.
+    void blendInto (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel,
+                    const juce::Image::BitmapData& filled, const int* copyFromRow) noexcept;
+
 private:
+    void blendRows (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel,
+                    const juce::Image::BitmapData* filled, const int* copyFromRow) noexcept;
     void addClippedLine (float x0, float y0, float x1, float y1) noexcept;
     void accumulate (float x0, float y0, float x1, float y1) noexcept;
 
@@ -144,6 +256,18 @@ namespace Raster
     // alpha byte (255 meaning the whole colour); pixels of alpha 0 are left alone.
     void blendScaledRow (juce::PixelARGB* row, const std::uint8_t* alphas, int count, const juce::PixelARGB* colours,
                          bool perPixel) noexcept;
+
+    // The colours (one per column, or the first for all) blended whole over an area, as
+    // blendScaledRow blends them at alpha 255.
+    void blendWhole (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel,
+                     juce::Rectangle<int> clip = {}) noexcept;
+
+    // Whether the exact shortcuts may be taken: copies of pixels blended already in place of their
+    // blends, and AVX2 where the processor has it. Both are on; tests turn them off to compare the
+    // pictures with those of the plain SSE2 blends.
+    void allowShortcuts (bool copies, bool avx2) noexcept;
+    bool mayCopy() noexcept;
+    bool mayUseAvx2() noexcept;
 
     // The pixel whose native value (0xAARRGGBB) is `value`.
     inline juce::PixelARGB pixelFromNative (std::uint32_t value) noexcept

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -380,4 +381,200 @@ TEST (Raster, anUpsampledPlaneBlendsWithinALevelOfItsBilinearInterpolation)
             EXPECT_TRUE (plane.getDirty().isEmpty()) << "the plane is left clear";
         }
     }
+}
+
+namespace
+{
+    // Every float of a plane's rows, for exact comparisons.
+    std::vector<float> planeValues (const CoveragePlane& plane)
+    {
+        std::vector<float> values;
+        for (int y = 0; y < plane.getHeight(); ++y)
+            values.insert (values.end(), plane.getRow (y), plane.getRow (y) + plane.getWidth());
+        return values;
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) a.getWidth() * 4) != 0)
+                return false;
+        return true;
+    }
+
+    juce::Image noisyPicture (int w, int h, int seed)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Random random (seed);
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels.setPixelColour (x, y, juce::Colour ((juce::uint32) random.nextInt()).withAlpha ((juce::uint8) random.nextInt (256)));
+        return image;
+    }
+}
+
+TEST (Raster, distancesWithAndWithoutTheShortcutsAreTheSame)
+{
+    // The distance rows (AVX2 where the processor has it, SSE2 otherwise) for lines of every
+    // kind: a noisy curve with a point a pixel, steep spikes, a long flat line, lines leaving the
+    // plane on each side, a single point; strokes and closeness, plane values compared exactly.
+    struct Case { const char* name; std::vector<juce::Point<float>> points; };
+    std::vector<Case> cases;
+    {
+        juce::Random random (11);
+        Case noisy { "noisy", {} }, spikes { "spikes", {} };
+        for (int x = 0; x < 120; ++x)
+            noisy.points.push_back ({ (float) x + 0.37f, 30.0f + random.nextFloat() * 20.0f });
+        for (int i = 0; i < 40; ++i)
+            spikes.points.push_back ({ 3.0f + (float) i * 2.9f, i % 2 == 0 ? 58.0f : 4.0f + random.nextFloat() });
+        cases.push_back (noisy);
+        cases.push_back (spikes);
+        cases.push_back ({ "flat", { { -5.0f, 20.25f }, { 130.0f, 21.0f } } });
+        cases.push_back ({ "edges", { { -3.0f, -2.0f }, { 60.0f, 30.0f }, { 127.5f, 63.9f }, { 140.0f, 70.0f } } });
+        cases.push_back ({ "point", { { 64.4f, 31.6f } } });
+    }
+
+    for (const auto& c : cases)
+        for (const float reach : { 1.0f, 1.25f, 2.75f, 6.0f })
+            for (const bool stroke : { true, false })
+            {
+                std::vector<float> values[2];
+                for (const bool shortcuts : { true, false })
+                {
+                    Raster::allowShortcuts (true, shortcuts);
+                    CoveragePlane plane;
+                    plane.setSize (128, 64);
+                    if (stroke)
+                        Raster::strokePolyline (plane, c.points.data(), (int) c.points.size(), reach - 0.5f);
+                    else
+                        Raster::closenessToPolyline (plane, c.points.data(), (int) c.points.size(), reach);
+                    values[shortcuts ? 0 : 1] = planeValues (plane);
+                }
+                Raster::allowShortcuts (true, true);
+
+                EXPECT_TRUE (values[0] == values[1]) << c.name << ", reach " << reach << (stroke ? ", stroke" : ", closeness");
+                EXPECT_GT (*std::max_element (values[0].begin(), values[0].end()), 0.0f) << c.name;
+            }
+}
+
+TEST (Raster, aFillCopiedFromItsPictureFilledWholeLeavesWhatTheBlendLeaves)
+{
+    // Wholly covered pixels at or below each column's row are copied from the picture with the
+    // fill blended over it whole; the result must be the plain blend's, pixel for pixel, in one
+    // colour and one per column, while pixels above a column's row (drawn over since the
+    // picture was taken) are blended as they are.
+    constexpr int w = 61, h = 40; // a width that is no multiple of four
+    const auto background = noisyPicture (w, h, 5);
+
+    juce::Random random (9);
+    std::vector<juce::PixelARGB> colours ((size_t) w);
+    for (auto& colour : colours)
+        colour = juce::Colour ((juce::uint32) random.nextInt()).withAlpha ((juce::uint8) (40 + random.nextInt (200))).getPixelARGB();
+
+    std::vector<int> copyFromRow ((size_t) w);
+    for (int x = 0; x < w; ++x)
+        copyFromRow[(size_t) x] = x < 20 ? 0 : x < 41 ? 12 + x % 7 : h; // all, some and none of the column
+
+    for (const bool perPixel : { false, true })
+    {
+        auto filled = background.createCopy();
+        {
+            juce::Image::BitmapData pixels (filled, juce::Image::BitmapData::readWrite);
+            Raster::blendWhole (pixels, colours.data(), perPixel);
+        }
+
+        // Twice with one raster, which must start over cleanly.
+        CoverageRaster raster;
+        raster.setSize (w, h);
+
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            // What was drawn over the picture before the fill, where the copy must not reach.
+            auto plain = background.createCopy(), copied = background.createCopy();
+            for (auto* image : { &plain, &copied })
+            {
+                juce::Image::BitmapData pixels (*image, juce::Image::BitmapData::readWrite);
+                for (int x = 20; x < 41; ++x)
+                    for (int y = 0; y < copyFromRow[(size_t) x]; ++y)
+                        pixels.setPixelColour (x, y, juce::Colour (0xC0306090));
+            }
+
+            for (auto* image : { &plain, &copied })
+            {
+                // A jagged top from a little above the image down to its last rows, and a bottom
+                // edge between rows.
+                juce::Point<float> last (-2.0f, 3.0f);
+                for (int i = 1; i <= 16; ++i)
+                {
+                    const juce::Point<float> next ((float) i * 4.2f - 2.0f, i % 3 == 0 ? -1.5f : 2.0f + (float) (i % 5) * 3.3f);
+                    raster.addLine (last.x, last.y, next.x, next.y);
+                    last = next;
+                }
+                raster.addLine (last.x, last.y, last.x, 37.6f);
+                raster.addLine (last.x, 37.6f, -2.0f, 37.6f);
+                raster.addLine (-2.0f, 37.6f, -2.0f, 3.0f);
+
+                juce::Image::BitmapData pixels (*image, juce::Image::BitmapData::readWrite);
+                if (image == &plain)
+                {
+                    raster.blendInto (pixels, colours.data(), perPixel);
+                }
+                else
+                {
+                    raster.blendInto (pixels, colours.data(), perPixel,
+                                      juce::Image::BitmapData (filled, juce::Image::BitmapData::readOnly), copyFromRow.data());
+                }
+            }
+
+            EXPECT_TRUE (samePixels (plain, copied)) << (perPixel ? "per column" : "one colour") << ", pass " << pass;
+        }
+    }
+}
+
+TEST (Raster, aPlaneKeepsTheRunsOfColumnsWrittenAndClearsThemAll)
+{
+    // Marked ranges far apart in one row come back as separate runs inside the row's span, each
+    // covering what was marked; near ones merge; clearing zeroes them and leaves no runs.
+    CoveragePlane plane;
+    plane.setSize (300, 4);
+
+    struct Mark { int start, end; };
+    const Mark marks[] = { { 3, 5 }, { 130, 131 }, { 140, 170 }, { 250, 300 }, { 299, 310 } };
+    for (const auto& m : marks)
+    {
+        plane.markRow (1, m.start, m.end);
+        for (int x = m.start; x < juce::jmin (m.end, 300); ++x)
+            plane.getRow (1)[x] = 0.5f;
+    }
+
+    std::vector<std::pair<int, int>> runs;
+    plane.forEachWrittenRun (1, [&] (int start, int end) { runs.push_back ({ start, end }); });
+
+    ASSERT_EQ (runs.size(), 3u);
+    EXPECT_EQ (runs.front().first, 3);
+    EXPECT_EQ (runs.back().second, 300);
+    for (size_t i = 1; i < runs.size(); ++i)
+        EXPECT_GT (runs[i].first, runs[i - 1].second);
+
+    for (int x = 0; x < 300; ++x)
+    {
+        const bool covered = std::any_of (runs.begin(), runs.end(), [x] (auto r) { return x >= r.first && x < r.second; });
+        if (plane.getRow (1)[x] > 0.0f)
+        {
+            EXPECT_TRUE (covered) << x;
+        }
+    }
+    EXPECT_LT (runs[0].second, 100); // the gap between 5 and 130 is passed over
+
+    int otherRows = 0;
+    for (const int y : { 0, 2, 3 })
+        plane.forEachWrittenRun (y, [&] (int, int) { ++otherRows; });
+    EXPECT_EQ (otherRows, 0);
+
+    plane.clear();
+    const auto values = planeValues (plane);
+    EXPECT_TRUE (std::all_of (values.begin(), values.end(), [] (float v) { return v == 0.0f; }));
+    plane.forEachWrittenRun (1, [&] (int, int) { ADD_FAILURE() << "a run after clearing"; });
 }

@@ -369,6 +369,28 @@ void SpectrumWidget::paintCurves (juce::Image::BitmapData& pixels, juce::Rectang
 
     flattenSmoothCurve (curvePoints, s, curveLine);
 
+    // The fill's colours, and the background with the fill over it whole, taken while the frame
+    // still is the background.
+    PaintKey rampKey;
+    rampKey.add (colorMap).add (plot).add (s).add (ThemePalette::accent).add (ThemePalette::background);
+    if (colorMap != 0 && fillColours.needsRebuild (frame.getWidth(), rampKey))
+    {
+        fillColours.fillFromGradient (makeGradient (plot, 115.0f / 255.0f), plot.getX(), plot.getRight(), s);
+        strokeColours.needsRebuild (frame.getWidth(), rampKey);
+        strokeColours.fillFromGradient (makeGradient (plot, 1.0f), plot.getX(), plot.getRight(), s);
+    }
+
+    const auto accentFill = ThemePalette::accent.withAlpha ((juce::uint8) 76).getPixelARGB();
+    const juce::PixelARGB* fill = colorMap == 0 ? &accentFill : fillColours.data();
+    {
+        PaintKey key (rampKey);
+        key.add (painter.getBackgroundRenderCount()).add ((std::uint64_t) accentFill.getNativeARGB());
+        updateFilledBackground (pixels, fill, colorMap != 0, key);
+    }
+
+    copyFromRow.resize ((size_t) frame.getWidth());
+    std::fill (copyFromRow.begin(), copyFromRow.end(), 0);
+
     const auto mainColour = colorMap != 0 ? getColorMapColour (colorMap, 0.6f) : ThemePalette::accent;
     const float strokeWidth = 1.5f * s;
     constexpr int glowFullResolutionPixels = 256 * 256;
@@ -395,24 +417,35 @@ void SpectrumWidget::paintCurves (juce::Image::BitmapData& pixels, juce::Rectang
 
         const int last = (int) glowProfile.size() - 1;
         const auto near = glowPlane.getDirty();
+        glowLowestRow.resize ((size_t) glowPlane.getWidth());
+        std::fill (glowLowestRow.begin(), glowLowestRow.end(), -1);
         for (int y = near.getY(); y < near.getBottom(); ++y)
         {
             float* c = glowPlane.getRow (y);
-            for (int x = glowPlane.getRowStart (y); x < glowPlane.getRowEnd (y); ++x)
-                if (c[x] > 0.0f)
-                    c[x] = glowProfile[(size_t) juce::jmin ((int) (c[x] * steps + 0.5f), last)];
+            glowPlane.forEachWrittenRun (y, [&] (int start, int end)
+            {
+                for (int x = start; x < end; ++x)
+                    if (c[x] > 0.0f)
+                    {
+                        c[x] = glowProfile[(size_t) juce::jmin ((int) (c[x] * steps + 0.5f), last)];
+                        glowLowestRow[(size_t) x] = y;
+                    }
+            });
+        }
+
+        // A frame pixel's glow comes from the two plane columns and rows around its centre: from
+        // two plane rows below the lowest written one of the columns around, the glow left it alone.
+        const int planeWidth = glowPlane.getWidth();
+        for (int x = 0; x < frame.getWidth(); ++x)
+        {
+            const int u = x / factor;
+            int lowest = -1;
+            for (int k = juce::jmax (0, u - 1); k <= juce::jmin (planeWidth - 1, u + 1); ++k)
+                lowest = juce::jmax (lowest, glowLowestRow[(size_t) k]);
+            copyFromRow[(size_t) x] = lowest < 0 ? 0 : (lowest + 2) * factor;
         }
 
         Raster::blendUpsampled (pixels, glowPlane, factor, mainColour.withAlpha (1.0f).getPixelARGB());
-    }
-
-    PaintKey rampKey;
-    rampKey.add (colorMap).add (plot).add (s).add (ThemePalette::accent).add (ThemePalette::background);
-    if (colorMap != 0 && fillColours.needsRebuild (frame.getWidth(), rampKey))
-    {
-        fillColours.fillFromGradient (makeGradient (plot, 115.0f / 255.0f), plot.getX(), plot.getRight(), s);
-        strokeColours.needsRebuild (frame.getWidth(), rampKey);
-        strokeColours.fillFromGradient (makeGradient (plot, 1.0f), plot.getX(), plot.getRight(), s);
     }
 
     // The area under the curve, resolved and blended in one pass over its pixels.
@@ -428,11 +461,8 @@ void SpectrumWidget::paintCurves (juce::Image::BitmapData& pixels, juce::Rectang
         fillRaster.addLine (lastBottom.x, lastBottom.y, firstBottom.x, firstBottom.y);
         fillRaster.addLine (firstBottom.x, firstBottom.y, curveLine.front().x, curveLine.front().y);
 
-        const auto accentFill = ThemePalette::accent.withAlpha ((juce::uint8) 76).getPixelARGB();
-        if (colorMap == 0)
-            fillRaster.blendInto (pixels, &accentFill, false);
-        else
-            fillRaster.blendInto (pixels, fillColours.data(), true);
+        const juce::Image::BitmapData filled (filledBackground, juce::Image::BitmapData::readOnly);
+        fillRaster.blendInto (pixels, fill, colorMap != 0, filled, copyFromRow.data());
     }
 
     // The curve itself.
@@ -446,6 +476,25 @@ void SpectrumWidget::paintCurves (juce::Image::BitmapData& pixels, juce::Rectang
     flattenSmoothCurve (peakPoints, s, peakLine);
     Raster::strokePolyline (coverage, peakLine.data(), (int) peakLine.size(), 0.5f * s);
     Raster::blendPlane (pixels, coverage, ThemePalette::textSecondary.withAlpha ((juce::uint8) 178).getPixelARGB());
+}
+
+void SpectrumWidget::updateFilledBackground (const juce::Image::BitmapData& background, const juce::PixelARGB* colours,
+                                             bool perPixel, const PaintKey& key)
+{
+    const bool sized = filledBackground.isValid() && filledBackground.getWidth() == background.width
+                       && filledBackground.getHeight() == background.height;
+    if (sized && key.get() == filledKey)
+        return;
+
+    if (! sized)
+        filledBackground = juce::Image (juce::Image::ARGB, background.width, background.height, false);
+
+    filledKey = key.get();
+    juce::Image::BitmapData out (filledBackground, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < background.height; ++y)
+        std::memcpy (out.getLinePointer (y), background.getLinePointer (y), (size_t) background.width * 4);
+
+    Raster::blendWhole (out, colours, perPixel);
 }
 
 void SpectrumWidget::updateNoteStamp (float pixelScale, juce::Rectangle<float> plot)

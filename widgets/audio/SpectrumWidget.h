@@ -63,6 +63,8 @@ private:
     void paintBackground (juce::Graphics& g, juce::Rectangle<float> plot) const;
     void paintCurves (juce::Image::BitmapData& pixels, juce::Rectangle<float> plot, bool glowOn);
     void updateNoteStamp (float pixelScale, juce::Rectangle<float> plot);
+    void updateFilledBackground (const juce::Image::BitmapData& background, const juce::PixelARGB* colours,
+                                 bool perPixel, const PaintKey& key);
     // The smoothed curve through points (quadratics to the midpoints), cut into short straight
     // pieces, in frame pixels.
     static void flattenSmoothCurve (const std::vector<juce::Point<float>>& points, float pixelScale,
@@ -86,6 +88,13 @@ private:
     std::vector<juce::Point<float>> glowLine;
     CoverageRaster fillRaster;
     ColourRamp fillColours, strokeColours;
+
+    // The background with the fill blended over it whole, copied where the fill covers pixels the
+    // glow left alone; rebuilt with the background or the fill's colours.
+    juce::Image filledBackground;
+    std::uint64_t filledKey = 0;
+    std::vector<int> glowLowestRow; // per glow-plane column, the lowest row the glow wrote; -1 for none
+    std::vector<int> copyFromRow;   // per frame column, the first row below the glow's reach
     TextStamp noteStamp;
     int noteHz = -1;
     int noteNumber = 0;

@@ -3,8 +3,13 @@
 #include "tests/support/TestSignals.h"
 #include "tests/support/UiTestHelpers.h"
 #include "tests/support/WidgetPaintChecks.h"
+#include "ui/Glow.h"
+#include "ui/OpaqueFrame.h"
+#include "ui/Raster.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -372,5 +377,93 @@ TEST_F (SpectrumWidgetTest, PaintsASineAndSilenceInBothThemesWithinItsBounds)
                 }
             }
         }
+    }
+}
+
+//==============================================================================
+TEST_F (SpectrumWidgetTest, FramesDrawnWithTheShortcutsAreTheFramesOfThePlainBlends)
+{
+    // Two widgets on the same sound, one drawn with the raster's shortcuts (copies of pixels
+    // blended already, AVX2) and one with the plain SSE2 blends: every pixel must agree, over
+    // several frames of a moving curve, in each theme, colour map, glow and backdrop, at a size
+    // whose glow is drawn at half resolution and at one drawn at full resolution.
+    const auto sound = [] (juce::int64 i)
+    {
+        const double t = (double) i / rate;
+        const double tone = 0.35 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)
+                          + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 330.0 * t)
+                          + 0.1 * std::sin (juce::MathConstants<double>::twoPi * 2640.0 * t);
+        const float noise = 0.05f * (juce::Random (i * 7919 + 11).nextFloat() - 0.5f);
+        return std::pair<float, float> { (float) tone + noise, (float) (0.8 * tone) + noise };
+    };
+
+    struct Case { int theme, colorMap; bool glow, overFlat; int w, h; };
+    const Case cases[] {
+        { 0, 0, true, true, 1600, 500 },  { 0, 1, true, false, 1600, 500 }, { 1, 0, true, false, 1600, 500 },
+        { 1, 3, true, true, 1600, 500 },  { 0, 1, false, true, 1600, 500 }, { 1, 0, false, false, 900, 300 },
+        { 0, 0, true, false, 250, 120 },  { 1, 1, true, true, 250, 120 },
+    };
+
+    const auto paint = [] (SpectrumWidget& w, bool overFlat, bool shortcuts)
+    {
+        Raster::allowShortcuts (shortcuts, shortcuts);
+        juce::Image image (juce::Image::ARGB, w.getWidth(), w.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            const juce::Colour flat (0xFF141820);
+            if (overFlat)
+                g.fillAll (flat);
+            const GlowScope glow (w.getGlow(), w.getGlowAmount());
+            setFlatBackdropContext (overFlat ? std::optional<juce::Colour> (flat) : std::nullopt);
+            w.paintEntireComponent (g, false);
+            setFlatBackdropContext (std::nullopt);
+        }
+        Raster::allowShortcuts (true, true);
+        return image;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto where = "theme " + std::to_string (c.theme) + ", map " + std::to_string (c.colorMap)
+                         + (c.glow ? ", glow" : "") + (c.overFlat ? ", over flat" : "") + ", "
+                         + std::to_string (c.w) + "x" + std::to_string (c.h);
+        applyTheme (c.theme, juce::Colour (WidgetTest::testAccent));
+
+        VisualiserTap sharedTap;
+        sharedTap.setSampleRate (rate);
+        SpectrumWidget fast (sharedTap), plain (sharedTap);
+        juce::int64 next = 0;
+        int framesCompared = 0;
+
+        for (auto* w : { &fast, &plain })
+        {
+            w->setColorMap (c.colorMap);
+            w->setGlow (c.glow, 1.0f);
+            w->setSize (c.w, c.h);
+        }
+
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            TestSignals::write (sharedTap, sound, 800, next, 800);
+            fast.refresh();
+            plain.refresh();
+
+            if (frame < 6 && frame % 2 != 0)
+                continue;
+
+            const auto a = paint (fast, c.overFlat, true), b = paint (plain, c.overFlat, false);
+            int differing = 0;
+            const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < c.h; ++y)
+                differing += std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) pa.lineStride) != 0 ? 1 : 0;
+
+            EXPECT_EQ (differing, 0) << "rows differing, " << where << ", frame " << frame;
+            ++framesCompared;
+
+            if (frame == 11 && c.w == 1600)
+                WidgetTest::saveArtifact (a, juce::String ("spectrum-shortcuts-") + where);
+        }
+
+        EXPECT_GT (framesCompared, 0);
     }
 }
