@@ -1,6 +1,7 @@
 #include "ui/GlowField.h"
 
 #include "ui/Blur.h"
+#include "ui/CpuFeatures.h"
 #include "ui/Glow.h"
 
 #include <algorithm>
@@ -9,6 +10,11 @@
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
+#endif
+
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
+ #define HARMOLUX_GLOW_AVX2 1
 #endif
 
 namespace
@@ -71,6 +77,113 @@ namespace
                 sum -= scratch[i - k];
         }
     }
+
+    bool wideInstructionsAllowed = true;
+
+    bool useWideInstructions() noexcept
+    {
+        return wideInstructionsAllowed && CpuFeatures::hasAvx2();
+    }
+
+   #if HARMOLUX_GLOW_AVX2
+    // Eight pixels at a time of what blendUp's SSE2 loop and Raster::blendScaledRow do four at a
+    // time, with the same arithmetic in every lane: the level between two plane columns,
+    // truncated, limited to 255 and faded; then the colour scaled by it (255 counting as all of
+    // it) and blended as PixelARGB::blend does. Returns how many pixels it did, a multiple of 8.
+    __attribute__ ((target ("avx2")))
+    int blendLevelsWide (juce::PixelARGB* pixels, const float* values, const int* columns, const float* weights,
+                         const int* fades, int count, juce::PixelARGB colour) noexcept
+    {
+        const __m256 half = _mm256_set1_ps (0.5f);
+        const __m256i limit = _mm256_set1_epi32 (255);
+        const __m256i one = _mm256_set1_epi32 (1);
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i full = _mm256_set1_epi16 (256);
+        const __m256i source = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) colour.getNativeARGB()), zero);
+
+        // Each pixel's 32-bit scale spread over its four 16-bit channels, for the pixels that
+        // unpacklo (0, 1 of each half) and unpackhi (2, 3) bring out.
+        const __m256i spreadLow = _mm256_setr_epi8 (0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,
+                                                    0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+        const __m256i spreadHigh = _mm256_setr_epi8 (8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
+                                                     8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+        int i = 0;
+
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m256i c = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (columns + i));
+            const __m256 a = _mm256_add_ps (_mm256_i32gather_ps (values + 1, c, 4), half);
+            const __m256 b = _mm256_add_ps (_mm256_i32gather_ps (values + 2, c, 4), half);
+            const __m256 mixed = _mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), _mm256_loadu_ps (weights + i)));
+            const __m256i limited = _mm256_min_epi32 (_mm256_cvttps_epi32 (mixed), limit);
+            const __m256i fade = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (fades + i));
+            const __m256i alpha = _mm256_srli_epi32 (_mm256_mullo_epi32 (limited, fade), 8);
+
+            if (_mm256_testz_si256 (alpha, alpha))
+                continue;
+
+            const __m256i scale = _mm256_add_epi32 (alpha, _mm256_and_si256 (_mm256_cmpeq_epi32 (alpha, limit), one));
+            const __m256i scaleLow = _mm256_shuffle_epi8 (scale, spreadLow);
+            const __m256i scaleHigh = _mm256_shuffle_epi8 (scale, spreadHigh);
+
+            const __m256i sourceLow = _mm256_srli_epi16 (_mm256_mullo_epi16 (source, scaleLow), 8);
+            const __m256i sourceHigh = _mm256_srli_epi16 (_mm256_mullo_epi16 (source, scaleHigh), 8);
+            const __m256i keepLow = _mm256_sub_epi16 (full, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sourceLow, 0xFF), 0xFF));
+            const __m256i keepHigh = _mm256_sub_epi16 (full, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sourceHigh, 0xFF), 0xFF));
+
+            auto* out = reinterpret_cast<__m256i*> (pixels + i);
+            const __m256i dest = _mm256_loadu_si256 (out);
+            const __m256i destLow = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (dest, zero), keepLow), 8);
+            const __m256i destHigh = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (dest, zero), keepHigh), 8);
+
+            _mm256_storeu_si256 (out, _mm256_packus_epi16 (_mm256_add_epi16 (destLow, sourceLow),
+                                                           _mm256_add_epi16 (destHigh, sourceHigh)));
+        }
+
+        return i;
+    }
+
+    // The two plane rows around a target row, weighted, into values[first + 1 .. last + 1];
+    // returns the largest. The same products and sums as the plain loop.
+    __attribute__ ((target ("avx2")))
+    float blendRowsWide (float* values, const float* above, const float* below, float wa, float wb, int first, int last) noexcept
+    {
+        const __m256 va = _mm256_set1_ps (wa), vb = _mm256_set1_ps (wb);
+        __m256 largest = _mm256_setzero_ps();
+        float any = 0.0f;
+        int x = first;
+
+        if (above != nullptr && below != nullptr)
+        {
+            for (; x + 8 <= last + 1; x += 8)
+            {
+                const __m256 v = _mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (above + x), va),
+                                                _mm256_mul_ps (_mm256_loadu_ps (below + x), vb));
+                _mm256_storeu_ps (values + x + 1, v);
+                largest = _mm256_max_ps (largest, v);
+            }
+        }
+
+        alignas (32) float lanes[8];
+        _mm256_store_ps (lanes, largest);
+        for (float l : lanes)
+            any = juce::jmax (any, l);
+
+        for (; x <= last; ++x)
+        {
+            const float value = (above != nullptr ? above[x] * wa : 0.0f) + (below != nullptr ? below[x] * wb : 0.0f);
+            values[x + 1] = value;
+            any = juce::jmax (any, value);
+        }
+
+        return any;
+    }
+   #endif
+}
+
+void GlowField::allowWideInstructions (bool allowed) noexcept
+{
+    wideInstructionsAllowed = allowed;
 }
 
 //==============================================================================
@@ -579,6 +692,7 @@ void GlowField::blendUp (juce::Image::BitmapData& target, const Level& level, ju
     rowBuffer.assign ((size_t) pw + 3, 0.0f);
     const int firstColumn = juce::jmax (0, columnIndex.front());
     const int lastColumn = juce::jmin (pw - 1, columnIndex.back() + 1);
+    [[maybe_unused]] const bool wide = useWideInstructions();
 
     for (int Y = out.getY(); Y < out.getBottom(); ++Y)
     {
@@ -594,11 +708,20 @@ void GlowField::blendUp (juce::Image::BitmapData& target, const Level& level, ju
         const float wa = (1.0f - ty) * toBytes, wb = ty * toBytes;
         float any = 0.0f;
 
-        for (int x = firstColumn; x <= lastColumn; ++x)
+       #if HARMOLUX_GLOW_AVX2
+        if (wide)
         {
-            const float value = (above != nullptr ? above[x] * wa : 0.0f) + (below != nullptr ? below[x] * wb : 0.0f);
-            rowBuffer[(size_t) x + 1] = value;
-            any = juce::jmax (any, value);
+            any = blendRowsWide (rowBuffer.data(), above, below, wa, wb, firstColumn, lastColumn);
+        }
+        else
+       #endif
+        {
+            for (int x = firstColumn; x <= lastColumn; ++x)
+            {
+                const float value = (above != nullptr ? above[x] * wa : 0.0f) + (below != nullptr ? below[x] * wb : 0.0f);
+                rowBuffer[(size_t) x + 1] = value;
+                any = juce::jmax (any, value);
+            }
         }
 
         if (any < 0.5f)
@@ -624,6 +747,16 @@ void GlowField::blendUp (juce::Image::BitmapData& target, const Level& level, ju
 
         int i = 0;
 
+       #if HARMOLUX_GLOW_AVX2
+        // Eight at a time, blended as they are made; the rest as below.
+        if (wide)
+            i = blendLevelsWide (pixels, values, columns, weights, fades, w, opaque);
+
+        const int blendedAlready = i;
+       #else
+        const int blendedAlready = 0;
+       #endif
+
        #if defined (__SSE2__)
         // Four at a time, with the same arithmetic as levelAt.
         const __m128 half = _mm_set1_ps (0.5f);
@@ -647,6 +780,6 @@ void GlowField::blendUp (juce::Image::BitmapData& target, const Level& level, ju
         for (; i < w; ++i)
             alphas[i] = levelAt (i);
 
-        Raster::blendScaledRow (pixels, alphas, w, &opaque, false);
+        Raster::blendScaledRow (pixels + blendedAlready, alphas + blendedAlready, w - blendedAlready, &opaque, false);
     }
 }

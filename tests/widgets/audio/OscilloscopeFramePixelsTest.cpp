@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/UiTestHelpers.h"
+#include "ui/CpuFeatures.h"
 #include "ui/Glow.h"
+#include "ui/GlowField.h"
 #include "ui/OpaqueFrame.h"
 #include "widgets/audio/OscilloscopeWidget.h"
 
@@ -59,15 +61,25 @@ namespace
         std::uint64_t expected;
     };
 
-    class OscilloscopeFramePixels : public ::testing::Test
+    // Every case runs on the AVX2 paths (where the processor has them) and on the SSE2 ones.
+    class OscilloscopeFramePixels : public ::testing::TestWithParam<bool>
     {
     protected:
-        void SetUp() override { FontRegistry::getInstance().loadFonts(); }
+        void SetUp() override
+        {
+            FontRegistry::getInstance().loadFonts();
+            GlowField::allowWideInstructions (GetParam());
+        }
+
+        void TearDown() override { GlowField::allowWideInstructions (true); }
+
+        const char* path() const { return GetParam() && CpuFeatures::hasAvx2() ? "AVX2" : "SSE2"; }
+
         uitest::LookReset reset;
     };
 }
 
-TEST_F (OscilloscopeFramePixels, framesLandExactlyAsPinned)
+TEST_P (OscilloscopeFramePixels, framesLandExactlyAsPinned)
 {
     // 120 × 100 glows at full and half resolution, 1600 × 500 at a half and a quarter (with more
     // glow at a half, quarter and eighth), 2200 × 600 at a quarter only.
@@ -123,11 +135,11 @@ TEST_F (OscilloscopeFramePixels, framesLandExactlyAsPinned)
         }
 
         EXPECT_FALSE (uitest::inkBounds (image).isEmpty()) << c.name;
-        EXPECT_EQ (hashPixels (image), c.expected) << c.name << ": 0x" << std::hex << hashPixels (image);
+        EXPECT_EQ (hashPixels (image), c.expected) << c.name << ", " << path() << ": 0x" << std::hex << hashPixels (image);
     }
 }
 
-TEST_F (OscilloscopeFramePixels, cachedGlowsOfOtherShapesLandExactlyAsPinned)
+TEST_P (OscilloscopeFramePixels, cachedGlowsOfOtherShapesLandExactlyAsPinned)
 {
     // The same glow drawn through a cached picture, as the other widgets draw theirs: filled and
     // stroked shapes over areas that take every resolution plan, in light that spreads from
@@ -179,6 +191,9 @@ TEST_F (OscilloscopeFramePixels, cachedGlowsOfOtherShapesLandExactlyAsPinned)
         }
 
         EXPECT_FALSE (uitest::inkBounds (image).isEmpty()) << c.name;
-        EXPECT_EQ (hashPixels (image), c.expected) << c.name << ": 0x" << std::hex << hashPixels (image);
+        EXPECT_EQ (hashPixels (image), c.expected) << c.name << ", " << path() << ": 0x" << std::hex << hashPixels (image);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (BothPaths, OscilloscopeFramePixels, ::testing::Bool(),
+                          [] (const ::testing::TestParamInfo<bool>& p) { return p.param ? "wide" : "sse2"; });
