@@ -85,6 +85,87 @@ namespace
         return wideInstructionsAllowed && CpuFeatures::hasAvx2();
     }
 
+    // The loops over a level's planes, written once; the AVX2 twins below are these same loops
+    // compiled for AVX2 (element by element, so every value comes out as it does here).
+    struct PlaneLoops
+    {
+        // The share of light a layer lets through, multiplied in.
+        static inline __attribute__ ((always_inline)) void letThrough (float* out, const float* blurred, float alpha, int n) noexcept
+        {
+            for (int x = 0; x < n; ++x)
+                out[x] *= 1.0f - alpha * juce::jmin (blurred[x], 1.0f);
+        }
+
+        static inline __attribute__ ((always_inline)) void invert (float* out, int n) noexcept
+        {
+            for (int x = 0; x < n; ++x)
+                out[x] = 1.0f - out[x];
+        }
+
+        // Two coarse rows weighted into one, both present.
+        static inline __attribute__ ((always_inline)) void mixRows (float* out, const float* above, const float* below,
+                                                                    float wa, float wb, int n) noexcept
+        {
+            for (int x = 0; x < n; ++x)
+                out[x] = above[x] * wa + below[x] * wb;
+        }
+
+        // A box pass's running sums, scaled, never below 0.
+        static inline __attribute__ ((always_inline)) void storeBoxRow (float* out, const float* sums, float norm, int n) noexcept
+        {
+            for (int x = 0; x < n; ++x)
+                out[x] = juce::jmax (0.0f, sums[x] * norm);
+        }
+
+        static inline __attribute__ ((always_inline)) void add (float* sums, const float* in, int n) noexcept
+        {
+            for (int x = 0; x < n; ++x)
+                sums[x] += in[x];
+        }
+
+        static inline __attribute__ ((always_inline)) void subtract (float* sums, const float* in, int n) noexcept
+        {
+            for (int x = 0; x < n; ++x)
+                sums[x] -= in[x];
+        }
+    };
+
+    void letThrough (float* out, const float* blurred, float alpha, int n) noexcept { PlaneLoops::letThrough (out, blurred, alpha, n); }
+    void invert (float* out, int n) noexcept { PlaneLoops::invert (out, n); }
+    void mixRows (float* out, const float* above, const float* below, float wa, float wb, int n) noexcept { PlaneLoops::mixRows (out, above, below, wa, wb, n); }
+    void storeBoxRow (float* out, const float* sums, float norm, int n) noexcept { PlaneLoops::storeBoxRow (out, sums, norm, n); }
+    void add (float* sums, const float* in, int n) noexcept { PlaneLoops::add (sums, in, n); }
+    void subtract (float* sums, const float* in, int n) noexcept { PlaneLoops::subtract (sums, in, n); }
+
+   #if HARMOLUX_GLOW_AVX2
+    __attribute__ ((target ("avx2"))) void letThroughWide (float* out, const float* blurred, float alpha, int n) noexcept { PlaneLoops::letThrough (out, blurred, alpha, n); }
+    __attribute__ ((target ("avx2"))) void invertWide (float* out, int n) noexcept { PlaneLoops::invert (out, n); }
+    __attribute__ ((target ("avx2"))) void mixRowsWide (float* out, const float* above, const float* below, float wa, float wb, int n) noexcept { PlaneLoops::mixRows (out, above, below, wa, wb, n); }
+    __attribute__ ((target ("avx2"))) void storeBoxRowWide (float* out, const float* sums, float norm, int n) noexcept { PlaneLoops::storeBoxRow (out, sums, norm, n); }
+    __attribute__ ((target ("avx2"))) void addWide (float* sums, const float* in, int n) noexcept { PlaneLoops::add (sums, in, n); }
+    __attribute__ ((target ("avx2"))) void subtractWide (float* sums, const float* in, int n) noexcept { PlaneLoops::subtract (sums, in, n); }
+
+    // What the coarser level lets through at each of a row's columns, from the coarse row
+    // (index c + 1 holding coarse column c): 1 - clamp (left + (right - left) * weight), eight at a time.
+    __attribute__ ((target ("avx2")))
+    int throughCoarserWide (float* out, const float* blended, const int* from, const float* weight, int count) noexcept
+    {
+        const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps (1.0f);
+        int i = 0;
+
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m256i c = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (from + i));
+            const __m256 left = _mm256_i32gather_ps (blended, c, 4);
+            const __m256 right = _mm256_i32gather_ps (blended + 1, c, 4);
+            const __m256 v = _mm256_add_ps (left, _mm256_mul_ps (_mm256_sub_ps (right, left), _mm256_loadu_ps (weight + i)));
+            _mm256_storeu_ps (out + i, _mm256_sub_ps (one, _mm256_min_ps (one, _mm256_max_ps (zero, v))));
+        }
+
+        return i;
+    }
+   #endif
+
    #if HARMOLUX_GLOW_AVX2
     // Eight pixels at a time of what blendUp's SSE2 loop and Raster::blendScaledRow do four at a
     // time, with the same arithmetic in every lane: the level between two plane columns,
@@ -402,28 +483,32 @@ void GlowField::blur (CoveragePlane& plane, const BlurPlan& plan)
         const float norm = 1.0f / (float) (2 * k + 1);
 
         for (int y = 0; y <= juce::jmin (k, h - 1); ++y)
-            for (int x = 0; x < w; ++x)
-                sums[(size_t) x] += scratch[(size_t) y * (size_t) w + (size_t) x];
+            add (sums.data(), scratch.data() + (size_t) y * (size_t) w, w);
 
+        const bool wide = useWideInstructions();
         for (int y = 0; y < h; ++y)
         {
             float* out = plane.getRow (region.getY() + y) + region.getX();
-            for (int x = 0; x < w; ++x)
-                out[x] = juce::jmax (0.0f, sums[(size_t) x] * norm);
+            const float* entering = y + k + 1 < h ? scratch.data() + (size_t) (y + k + 1) * (size_t) w : nullptr;
+            const float* leaving = y - k >= 0 ? scratch.data() + (size_t) (y - k) * (size_t) w : nullptr;
 
-            if (y + k + 1 < h)
+           #if HARMOLUX_GLOW_AVX2
+            if (wide)
             {
-                const float* in = scratch.data() + (size_t) (y + k + 1) * (size_t) w;
-                for (int x = 0; x < w; ++x)
-                    sums[(size_t) x] += in[x];
+                storeBoxRowWide (out, sums.data(), norm, w);
+                if (entering != nullptr)
+                    addWide (sums.data(), entering, w);
+                if (leaving != nullptr)
+                    subtractWide (sums.data(), leaving, w);
+                continue;
             }
+           #endif
 
-            if (y - k >= 0)
-            {
-                const float* in = scratch.data() + (size_t) (y - k) * (size_t) w;
-                for (int x = 0; x < w; ++x)
-                    sums[(size_t) x] -= in[x];
-            }
+            storeBoxRow (out, sums.data(), norm, w);
+            if (entering != nullptr)
+                add (sums.data(), entering, w);
+            if (leaving != nullptr)
+                subtract (sums.data(), leaving, w);
         }
     }
 
@@ -474,6 +559,8 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
 
     for (int i = 1; i < numLevels; ++i)
         downsample (levels[(size_t) i - 1], levels[(size_t) i]);
+
+    [[maybe_unused]] const bool wide = useWideInstructions();
 
     // Coarsest first: each level's combined plane holds its own layers over everything coarser,
     // as the layers drawn one over another in one colour would give. It is built as the product
@@ -580,13 +667,33 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
                 float* blended = rowBuffer.data();
                 blended[0] = 0.0f;
                 blended[c.getWidth() + 1] = 0.0f;
-                for (int x = 0; x < c.getWidth(); ++x)
-                    blended[x + 1] = (above != nullptr ? above[x] * (1.0f - ty) : 0.0f) + (below != nullptr ? below[x] * ty : 0.0f);
+
+                if (above != nullptr && below != nullptr)
+                {
+                   #if HARMOLUX_GLOW_AVX2
+                    if (wide)
+                        mixRowsWide (blended + 1, above, below, 1.0f - ty, ty, c.getWidth());
+                    else
+                   #endif
+                        mixRows (blended + 1, above, below, 1.0f - ty, ty, c.getWidth());
+                }
+                else
+                {
+                    for (int x = 0; x < c.getWidth(); ++x)
+                        blended[x + 1] = (above != nullptr ? above[x] * (1.0f - ty) : 0.0f) + (below != nullptr ? below[x] * ty : 0.0f);
+                }
 
                 auto* out = combined.getRow (y) + fromCoarser.getX();
                 const int* from = coarseColumn.data();
                 const float* weight = coarseWeight.data();
-                for (int i = 0; i < columns; ++i)
+                int i = 0;
+
+               #if HARMOLUX_GLOW_AVX2
+                if (wide)
+                    i = throughCoarserWide (out, blended, from, weight, columns);
+               #endif
+
+                for (; i < columns; ++i)
                 {
                     const float left = blended[from[i]], right = blended[from[i] + 1];
                     out[i] = 1.0f - juce::jlimit (0.0f, 1.0f, left + (right - left) * weight[i]);
@@ -619,10 +726,16 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
             const float alpha = juce::jlimit (0.0f, 1.0f, layerSpecs[i].alpha);
             for (int y = region.getY(); y < region.getBottom(); ++y)
             {
-                const float* b = blurred.getRow (y);
-                auto* out = combined.getRow (y);
-                for (int x = region.getX(); x < region.getRight(); ++x)
-                    out[x] *= 1.0f - alpha * juce::jmin (b[x], 1.0f);
+                const float* b = blurred.getRow (y) + region.getX();
+                auto* out = combined.getRow (y) + region.getX();
+               #if HARMOLUX_GLOW_AVX2
+                if (wide)
+                {
+                    letThroughWide (out, b, alpha, region.getWidth());
+                    continue;
+                }
+               #endif
+                letThrough (out, b, alpha, region.getWidth());
             }
         }
 
@@ -631,9 +744,14 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
 
         for (int y = all.getY(); y < all.getBottom(); ++y)
         {
-            auto* out = combined.getRow (y);
-            for (int x = all.getX(); x < all.getRight(); ++x)
-                out[x] = 1.0f - out[x];
+           #if HARMOLUX_GLOW_AVX2
+            if (wide)
+            {
+                invertWide (combined.getRow (y) + all.getX(), all.getWidth());
+                continue;
+            }
+           #endif
+            invert (combined.getRow (y) + all.getX(), all.getWidth());
         }
 
         combined.markDirty (all);
