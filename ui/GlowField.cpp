@@ -80,6 +80,10 @@ namespace
 
     bool wideInstructionsAllowed = true;
 
+    // The AVX2 loops read eight values from a row buffer's last used place on: room kept past
+    // its end so that they stay inside it.
+    constexpr size_t wideReadSlack = 8;
+
     bool useWideInstructions() noexcept
     {
         return wideInstructionsAllowed && CpuFeatures::hasAvx2();
@@ -155,9 +159,11 @@ namespace
 
         for (; i + 8 <= count; i += 8)
         {
+            // As in blendLevelsWide: the eight columns lie within eight of the first.
             const __m256i c = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (from + i));
-            const __m256 left = _mm256_i32gather_ps (blended, c, 4);
-            const __m256 right = _mm256_i32gather_ps (blended + 1, c, 4);
+            const __m256i offsets = _mm256_sub_epi32 (c, _mm256_set1_epi32 (from[i]));
+            const __m256 left = _mm256_permutevar8x32_ps (_mm256_loadu_ps (blended + from[i]), offsets);
+            const __m256 right = _mm256_permutevar8x32_ps (_mm256_loadu_ps (blended + from[i] + 1), offsets);
             const __m256 v = _mm256_add_ps (left, _mm256_mul_ps (_mm256_sub_ps (right, left), _mm256_loadu_ps (weight + i)));
             _mm256_storeu_ps (out + i, _mm256_sub_ps (one, _mm256_min_ps (one, _mm256_max_ps (zero, v))));
         }
@@ -192,9 +198,12 @@ namespace
 
         for (; i + 8 <= count; i += 8)
         {
+            // A pixel's plane column is never more than one past its left neighbour's, so the
+            // eight pixels' columns lie within eight of the first: two loads and a shuffle.
             const __m256i c = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (columns + i));
-            const __m256 a = _mm256_add_ps (_mm256_i32gather_ps (values + 1, c, 4), half);
-            const __m256 b = _mm256_add_ps (_mm256_i32gather_ps (values + 2, c, 4), half);
+            const __m256i offsets = _mm256_sub_epi32 (c, _mm256_set1_epi32 (columns[i]));
+            const __m256 a = _mm256_add_ps (_mm256_permutevar8x32_ps (_mm256_loadu_ps (values + columns[i] + 1), offsets), half);
+            const __m256 b = _mm256_add_ps (_mm256_permutevar8x32_ps (_mm256_loadu_ps (values + columns[i] + 2), offsets), half);
             const __m256 mixed = _mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), _mm256_loadu_ps (weights + i)));
             const __m256i limited = _mm256_min_epi32 (_mm256_cvttps_epi32 (mixed), limit);
             const __m256i fade = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (fades + i));
@@ -641,7 +650,7 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
         if (! fromCoarser.isEmpty())
         {
             const auto& c = coarser->combined;
-            rowBuffer.resize ((size_t) c.getWidth() + 2);
+            rowBuffer.resize ((size_t) c.getWidth() + 2 + wideReadSlack);
 
             // Where each column falls between the coarse ones is the same on every row.
             const int columns = fromCoarser.getWidth();
@@ -807,7 +816,7 @@ void GlowField::blendUp (juce::Image::BitmapData& target, const Level& level, ju
     }
 
     // Index j + 1 holds plane column j, for j from -1 to pw, the columns beyond the plane being 0.
-    rowBuffer.assign ((size_t) pw + 3, 0.0f);
+    rowBuffer.assign ((size_t) pw + 3 + wideReadSlack, 0.0f);
     const int firstColumn = juce::jmax (0, columnIndex.front());
     const int lastColumn = juce::jmin (pw - 1, columnIndex.back() + 1);
     [[maybe_unused]] const bool wide = useWideInstructions();
