@@ -149,6 +149,49 @@ namespace
     __attribute__ ((target ("avx2"))) void addWide (float* sums, const float* in, int n) noexcept { PlaneLoops::add (sums, in, n); }
     __attribute__ ((target ("avx2"))) void subtractWide (float* sums, const float* in, int n) noexcept { PlaneLoops::subtract (sums, in, n); }
 
+    // horizontalPass on eight rows at once, each row in a lane of its own: the rows' values are
+    // laid out column by column in `lanes` (8 × n floats), summed there with the same additions
+    // in the same order as horizontalPass makes them, and the results written back to the rows.
+    __attribute__ ((target ("avx2")))
+    void horizontalPassesWide (float* const* rows, int x0, int x1, int k, float* lanes) noexcept
+    {
+        const int n = x1 - x0;
+        if (k <= 0 || n <= 0)
+            return;
+
+        float* in = lanes;
+        float* out = lanes + (size_t) n * 8;
+
+        for (int r = 0; r < 8; ++r)
+        {
+            const float* row = rows[r] + x0;
+            for (int i = 0; i < n; ++i)
+                in[(size_t) i * 8 + (size_t) r] = row[i];
+        }
+
+        const __m256 norm = _mm256_set1_ps (1.0f / (float) (2 * k + 1));
+        __m256 sum = _mm256_setzero_ps();
+
+        for (int j = 0; j <= juce::jmin (k, n - 1); ++j)
+            sum = _mm256_add_ps (sum, _mm256_loadu_ps (in + (size_t) j * 8));
+
+        for (int i = 0; i < n; ++i)
+        {
+            _mm256_storeu_ps (out + (size_t) i * 8, _mm256_mul_ps (sum, norm));
+            if (i + k + 1 < n)
+                sum = _mm256_add_ps (sum, _mm256_loadu_ps (in + (size_t) (i + k + 1) * 8));
+            if (i - k >= 0)
+                sum = _mm256_sub_ps (sum, _mm256_loadu_ps (in + (size_t) (i - k) * 8));
+        }
+
+        for (int r = 0; r < 8; ++r)
+        {
+            float* row = rows[r] + x0;
+            for (int i = 0; i < n; ++i)
+                row[i] = out[(size_t) i * 8 + (size_t) r];
+        }
+    }
+
     // What the coarser level lets through at each of a row's columns, from the coarse row
     // (index c + 1 holding coarse column c): 1 - clamp (left + (right - left) * weight), eight at a time.
     __attribute__ ((target ("avx2")))
@@ -419,7 +462,32 @@ void GlowField::addShapeCoverage (const CoveragePlane& coverage)
         while ((1 << shift) < f)
             ++shift;
 
-        for (int x = start; x < end; ++x)
+        int x = start;
+
+       #if defined (__SSE2__)
+        // At half resolution, eight target pixels into four mask pixels at a time: each mask
+        // pixel gets its even pixel's share, then its odd one's, as the plain loop adds them.
+        if (f == 2)
+        {
+            if (((x - origin.x) & 1) != 0 && x < end)
+            {
+                out[(x - origin.x) >> 1] += in[x] * share;
+                ++x;
+            }
+
+            const __m128 shares = _mm_set1_ps (share);
+            for (; x + 8 <= end; x += 8)
+            {
+                const __m128 first = _mm_loadu_ps (in + x), second = _mm_loadu_ps (in + x + 4);
+                const __m128 even = _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
+                const __m128 odd = _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
+                float* o = out + ((x - origin.x) >> 1);
+                _mm_storeu_ps (o, _mm_add_ps (_mm_add_ps (_mm_loadu_ps (o), _mm_mul_ps (even, shares)), _mm_mul_ps (odd, shares)));
+            }
+        }
+       #endif
+
+        for (; x < end; ++x)
             out[(x - origin.x) >> shift] += in[x] * share;
 
         if (start < end)
@@ -480,8 +548,24 @@ void GlowField::blur (CoveragePlane& plane, const BlurPlan& plan)
         if (k <= 0)
             continue;
 
-        for (int y = region.getY(); y < region.getBottom(); ++y)
-            horizontalPass (plane.getRow (y), region.getX(), region.getRight(), k, scratch.data());
+        int row = region.getY();
+
+       #if HARMOLUX_GLOW_AVX2
+        if (useWideInstructions())
+        {
+            lanes.resize ((size_t) w * 16);
+            for (; row + 8 <= region.getBottom(); row += 8)
+            {
+                float* rows[8];
+                for (int r = 0; r < 8; ++r)
+                    rows[r] = plane.getRow (row + r);
+                horizontalPassesWide (rows, region.getX(), region.getRight(), k, lanes.data());
+            }
+        }
+       #endif
+
+        for (; row < region.getBottom(); ++row)
+            horizontalPass (plane.getRow (row), region.getX(), region.getRight(), k, scratch.data());
 
         // Down the columns, all at once and row by row, so that memory is read in order.
         for (int y = 0; y < h; ++y)
