@@ -121,6 +121,36 @@ namespace
                 out[x] = juce::jmax (0.0f, sums[x] * norm);
         }
 
+        // [t, c, t] along a row, from a copy of it with a zero either side.
+        static inline __attribute__ ((always_inline)) void tapAlong (float* row, const float* padded, float c, float t, int n) noexcept
+        {
+            for (int x = 0; x < n; ++x)
+                row[x] = c * padded[x + 1] + t * (padded[x] + padded[x + 2]);
+        }
+
+        // [t, c, t] down the columns: `above` holds the row above as it was, and then this one's;
+        // no row below (the last one) counts as zeros.
+        static inline __attribute__ ((always_inline)) void tapDown (float* row, float* above, const float* below, float c, float t, int n) noexcept
+        {
+            if (below == nullptr)
+            {
+                for (int x = 0; x < n; ++x)
+                {
+                    const float here = row[x];
+                    row[x] = c * here + t * (above[x] + 0.0f);
+                    above[x] = here;
+                }
+                return;
+            }
+
+            for (int x = 0; x < n; ++x)
+            {
+                const float here = row[x];
+                row[x] = c * here + t * (above[x] + below[x]);
+                above[x] = here;
+            }
+        }
+
         static inline __attribute__ ((always_inline)) void add (float* sums, const float* in, int n) noexcept
         {
             for (int x = 0; x < n; ++x)
@@ -139,6 +169,8 @@ namespace
     void mixRows (float* out, const float* above, const float* below, float wa, float wb, int n) noexcept { PlaneLoops::mixRows (out, above, below, wa, wb, n); }
     void storeBoxRow (float* out, const float* sums, float norm, int n) noexcept { PlaneLoops::storeBoxRow (out, sums, norm, n); }
     void add (float* sums, const float* in, int n) noexcept { PlaneLoops::add (sums, in, n); }
+    void tapAlong (float* row, const float* padded, float c, float t, int n) noexcept { PlaneLoops::tapAlong (row, padded, c, t, n); }
+    void tapDown (float* row, float* above, const float* below, float c, float t, int n) noexcept { PlaneLoops::tapDown (row, above, below, c, t, n); }
     void subtract (float* sums, const float* in, int n) noexcept { PlaneLoops::subtract (sums, in, n); }
 
    #if HARMOLUX_GLOW_AVX2
@@ -147,6 +179,8 @@ namespace
     __attribute__ ((target ("avx2"))) void mixRowsWide (float* out, const float* above, const float* below, float wa, float wb, int n) noexcept { PlaneLoops::mixRows (out, above, below, wa, wb, n); }
     __attribute__ ((target ("avx2"))) void storeBoxRowWide (float* out, const float* sums, float norm, int n) noexcept { PlaneLoops::storeBoxRow (out, sums, norm, n); }
     __attribute__ ((target ("avx2"))) void addWide (float* sums, const float* in, int n) noexcept { PlaneLoops::add (sums, in, n); }
+    __attribute__ ((target ("avx2"))) void tapAlongWide (float* row, const float* padded, float c, float t, int n) noexcept { PlaneLoops::tapAlong (row, padded, c, t, n); }
+    __attribute__ ((target ("avx2"))) void tapDownWide (float* row, float* above, const float* below, float c, float t, int n) noexcept { PlaneLoops::tapDown (row, above, below, c, t, n); }
     __attribute__ ((target ("avx2"))) void subtractWide (float* sums, const float* in, int n) noexcept { PlaneLoops::subtract (sums, in, n); }
 
     // horizontalPass on eight rows at once, each row in a lane of its own: the rows' values are
@@ -610,31 +644,40 @@ void GlowField::blur (CoveragePlane& plane, const BlurPlan& plan)
         // [t, 1 - 2t, t] along the rows, then down the columns; outside counts as zero.
         const float t = plan.tap, c = 1.0f - 2.0f * plan.tap;
 
+        // Each row from a copy with a zero either side, so that every pixel is worked out alike.
+        const bool wide = useWideInstructions();
+        lanes.resize (juce::jmax (lanes.size(), (size_t) w + 2));
+        float* padded = lanes.data();
+        padded[0] = 0.0f;
+        padded[w + 1] = 0.0f;
+
         for (int y = region.getY(); y < region.getBottom(); ++y)
         {
-            float* row = plane.getRow (y);
-            float left = 0.0f;
-            for (int x = region.getX(); x < region.getRight(); ++x)
+            float* row = plane.getRow (y) + region.getX();
+            std::memcpy (padded + 1, row, sizeof (float) * (size_t) w);
+           #if HARMOLUX_GLOW_AVX2
+            if (wide)
             {
-                const float here = row[x];
-                const float right = x + 1 < region.getRight() ? row[x + 1] : 0.0f;
-                row[x] = c * here + t * (left + right);
-                left = here;
+                tapAlongWide (row, padded, c, t, w);
+                continue;
             }
+           #endif
+            tapAlong (row, padded, c, t, w);
         }
 
         std::fill (sums.begin(), sums.end(), 0.0f); // the row above, as it was
         for (int y = region.getY(); y < region.getBottom(); ++y)
         {
-            float* row = plane.getRow (y);
-            const float* below = y + 1 < region.getBottom() ? plane.getRow (y + 1) : nullptr;
-            for (int x = 0; x < w; ++x)
+            float* row = plane.getRow (y) + region.getX();
+            const float* below = y + 1 < region.getBottom() ? plane.getRow (y + 1) + region.getX() : nullptr;
+           #if HARMOLUX_GLOW_AVX2
+            if (wide)
             {
-                const float here = row[region.getX() + x];
-                const float next = below != nullptr ? below[region.getX() + x] : 0.0f;
-                row[region.getX() + x] = c * here + t * (sums[(size_t) x] + next);
-                sums[(size_t) x] = here;
+                tapDownWide (row, sums.data(), below, c, t, w);
+                continue;
             }
+           #endif
+            tapDown (row, sums.data(), below, c, t, w);
         }
     }
 }
