@@ -552,7 +552,31 @@ void GlowField::downsample (const Level& from, Level& to)
     for (int y = target.getY(); y < target.getBottom(); ++y)
     {
         auto* out = to.plane.getRow (y);
-        for (int x = target.getX(); x < target.getRight(); ++x)
+        int x = target.getX();
+
+       #if defined (__SSE2__)
+        // Halving, four at a time where both source rows and all eight columns lie inside the
+        // plane: the same four additions in the same order as the loop below.
+        if (s == 2 && 2 * y + 1 < from.plane.getHeight())
+        {
+            const float* top = from.plane.getRow (2 * y);
+            const float* bottom = from.plane.getRow (2 * y + 1);
+            const __m128 zero = _mm_setzero_ps(), scale = _mm_set1_ps (norm);
+
+            for (; x + 4 <= target.getRight() && 2 * x + 8 <= from.plane.getWidth(); x += 4)
+            {
+                const __m128 t0 = _mm_loadu_ps (top + 2 * x), t1 = _mm_loadu_ps (top + 2 * x + 4);
+                const __m128 b0 = _mm_loadu_ps (bottom + 2 * x), b1 = _mm_loadu_ps (bottom + 2 * x + 4);
+                __m128 sum = _mm_add_ps (zero, _mm_shuffle_ps (t0, t1, _MM_SHUFFLE (2, 0, 2, 0)));
+                sum = _mm_add_ps (sum, _mm_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 1, 3, 1)));
+                sum = _mm_add_ps (sum, _mm_shuffle_ps (b0, b1, _MM_SHUFFLE (2, 0, 2, 0)));
+                sum = _mm_add_ps (sum, _mm_shuffle_ps (b0, b1, _MM_SHUFFLE (3, 1, 3, 1)));
+                _mm_storeu_ps (out + x, _mm_mul_ps (sum, scale));
+            }
+        }
+       #endif
+
+        for (; x < target.getRight(); ++x)
         {
             float sum = 0.0f;
             for (int dy = 0; dy < s; ++dy)
