@@ -89,8 +89,7 @@ namespace
         return wideInstructionsAllowed && CpuFeatures::hasAvx2();
     }
 
-    // The loops over a level's planes, written once; the AVX2 twins below are these same loops
-    // compiled for AVX2 (element by element, so every value comes out as it does here).
+    // The loops over a level's planes; the AVX2 twins below give the same values.
     struct PlaneLoops
     {
         // The share of light a layer lets through, multiplied in.
@@ -174,14 +173,98 @@ namespace
     void subtract (float* sums, const float* in, int n) noexcept { PlaneLoops::subtract (sums, in, n); }
 
    #if HARMOLUX_GLOW_AVX2
-    __attribute__ ((target ("avx2"))) void letThroughWide (float* out, const float* blurred, float alpha, int n) noexcept { PlaneLoops::letThrough (out, blurred, alpha, n); }
-    __attribute__ ((target ("avx2"))) void invertWide (float* out, int n) noexcept { PlaneLoops::invert (out, n); }
-    __attribute__ ((target ("avx2"))) void mixRowsWide (float* out, const float* above, const float* below, float wa, float wb, int n) noexcept { PlaneLoops::mixRows (out, above, below, wa, wb, n); }
-    __attribute__ ((target ("avx2"))) void storeBoxRowWide (float* out, const float* sums, float norm, int n) noexcept { PlaneLoops::storeBoxRow (out, sums, norm, n); }
-    __attribute__ ((target ("avx2"))) void addWide (float* sums, const float* in, int n) noexcept { PlaneLoops::add (sums, in, n); }
-    __attribute__ ((target ("avx2"))) void tapAlongWide (float* row, const float* padded, float c, float t, int n) noexcept { PlaneLoops::tapAlong (row, padded, c, t, n); }
-    __attribute__ ((target ("avx2"))) void tapDownWide (float* row, float* above, const float* below, float c, float t, int n) noexcept { PlaneLoops::tapDown (row, above, below, c, t, n); }
-    __attribute__ ((target ("avx2"))) void subtractWide (float* sums, const float* in, int n) noexcept { PlaneLoops::subtract (sums, in, n); }
+    // The same loops eight values at a time (the build's optimisation level leaves loops of
+    // unknown length scalar), the rest by the loops above: every value is worked out by the
+    // same operations in the same order.
+    __attribute__ ((target ("avx2")))
+    void letThroughWide (float* out, const float* blurred, float alpha, int n) noexcept
+    {
+        const __m256 one = _mm256_set1_ps (1.0f), a = _mm256_set1_ps (alpha);
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+        {
+            const __m256 through = _mm256_sub_ps (one, _mm256_mul_ps (a, _mm256_min_ps (one, _mm256_loadu_ps (blurred + x))));
+            _mm256_storeu_ps (out + x, _mm256_mul_ps (_mm256_loadu_ps (out + x), through));
+        }
+        PlaneLoops::letThrough (out + x, blurred + x, alpha, n - x);
+    }
+
+    __attribute__ ((target ("avx2")))
+    void invertWide (float* out, int n) noexcept
+    {
+        const __m256 one = _mm256_set1_ps (1.0f);
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+            _mm256_storeu_ps (out + x, _mm256_sub_ps (one, _mm256_loadu_ps (out + x)));
+        PlaneLoops::invert (out + x, n - x);
+    }
+
+    __attribute__ ((target ("avx2")))
+    void mixRowsWide (float* out, const float* above, const float* below, float wa, float wb, int n) noexcept
+    {
+        const __m256 va = _mm256_set1_ps (wa), vb = _mm256_set1_ps (wb);
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+            _mm256_storeu_ps (out + x, _mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (above + x), va),
+                                                      _mm256_mul_ps (_mm256_loadu_ps (below + x), vb)));
+        PlaneLoops::mixRows (out + x, above + x, below + x, wa, wb, n - x);
+    }
+
+    __attribute__ ((target ("avx2")))
+    void storeBoxRowWide (float* out, const float* sums, float norm, int n) noexcept
+    {
+        const __m256 zero = _mm256_setzero_ps(), scale = _mm256_set1_ps (norm);
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+            _mm256_storeu_ps (out + x, _mm256_max_ps (_mm256_mul_ps (_mm256_loadu_ps (sums + x), scale), zero));
+        PlaneLoops::storeBoxRow (out + x, sums + x, norm, n - x);
+    }
+
+    __attribute__ ((target ("avx2")))
+    void addWide (float* sums, const float* in, int n) noexcept
+    {
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+            _mm256_storeu_ps (sums + x, _mm256_add_ps (_mm256_loadu_ps (sums + x), _mm256_loadu_ps (in + x)));
+        PlaneLoops::add (sums + x, in + x, n - x);
+    }
+
+    __attribute__ ((target ("avx2")))
+    void subtractWide (float* sums, const float* in, int n) noexcept
+    {
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+            _mm256_storeu_ps (sums + x, _mm256_sub_ps (_mm256_loadu_ps (sums + x), _mm256_loadu_ps (in + x)));
+        PlaneLoops::subtract (sums + x, in + x, n - x);
+    }
+
+    __attribute__ ((target ("avx2")))
+    void tapAlongWide (float* row, const float* padded, float c, float t, int n) noexcept
+    {
+        const __m256 vc = _mm256_set1_ps (c), vt = _mm256_set1_ps (t);
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+        {
+            const __m256 sides = _mm256_add_ps (_mm256_loadu_ps (padded + x), _mm256_loadu_ps (padded + x + 2));
+            _mm256_storeu_ps (row + x, _mm256_add_ps (_mm256_mul_ps (vc, _mm256_loadu_ps (padded + x + 1)), _mm256_mul_ps (vt, sides)));
+        }
+        PlaneLoops::tapAlong (row + x, padded + x, c, t, n - x);
+    }
+
+    __attribute__ ((target ("avx2")))
+    void tapDownWide (float* row, float* above, const float* below, float c, float t, int n) noexcept
+    {
+        const __m256 vc = _mm256_set1_ps (c), vt = _mm256_set1_ps (t), zero = _mm256_setzero_ps();
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+        {
+            const __m256 here = _mm256_loadu_ps (row + x);
+            const __m256 next = below != nullptr ? _mm256_loadu_ps (below + x) : zero;
+            _mm256_storeu_ps (row + x, _mm256_add_ps (_mm256_mul_ps (vc, here), _mm256_mul_ps (vt, _mm256_add_ps (_mm256_loadu_ps (above + x), next))));
+            _mm256_storeu_ps (above + x, here);
+        }
+        PlaneLoops::tapDown (row + x, above + x, below != nullptr ? below + x : nullptr, c, t, n - x);
+    }
 
     // horizontalPass on eight rows at once, each row in a lane of its own: the rows' values are
     // laid out column by column in `lanes` (8 × n floats), summed there with the same additions
