@@ -3,6 +3,7 @@
 #include "ui/Blur.h"
 #include "ui/CpuFeatures.h"
 #include "ui/Glow.h"
+#include "ui/RasterWide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,7 @@
  #include <emmintrin.h>
 #endif
 
-#if defined (__x86_64__) || defined (__i386__)
- #include <immintrin.h>
+#if HARMOLUX_RASTER_AVX2
  #define HARMOLUX_GLOW_AVX2 1
 #endif
 
@@ -343,17 +343,7 @@ namespace
     {
         const __m256 half = _mm256_set1_ps (0.5f);
         const __m256i limit = _mm256_set1_epi32 (255);
-        const __m256i one = _mm256_set1_epi32 (1);
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i full = _mm256_set1_epi16 (256);
-        const __m256i source = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) colour.getNativeARGB()), zero);
-
-        // Each pixel's 32-bit scale spread over its four 16-bit channels, for the pixels that
-        // unpacklo (0, 1 of each half) and unpackhi (2, 3) bring out.
-        const __m256i spreadLow = _mm256_setr_epi8 (0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,
-                                                    0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
-        const __m256i spreadHigh = _mm256_setr_epi8 (8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
-                                                     8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+        const __m256i source = RasterWide::unpackColour (colour);
         int i = 0;
 
         for (; i + 8 <= count; i += 8)
@@ -372,22 +362,8 @@ namespace
             if (_mm256_testz_si256 (alpha, alpha))
                 continue;
 
-            const __m256i scale = _mm256_add_epi32 (alpha, _mm256_and_si256 (_mm256_cmpeq_epi32 (alpha, limit), one));
-            const __m256i scaleLow = _mm256_shuffle_epi8 (scale, spreadLow);
-            const __m256i scaleHigh = _mm256_shuffle_epi8 (scale, spreadHigh);
-
-            const __m256i sourceLow = _mm256_srli_epi16 (_mm256_mullo_epi16 (source, scaleLow), 8);
-            const __m256i sourceHigh = _mm256_srli_epi16 (_mm256_mullo_epi16 (source, scaleHigh), 8);
-            const __m256i keepLow = _mm256_sub_epi16 (full, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sourceLow, 0xFF), 0xFF));
-            const __m256i keepHigh = _mm256_sub_epi16 (full, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sourceHigh, 0xFF), 0xFF));
-
             auto* out = reinterpret_cast<__m256i*> (pixels + i);
-            const __m256i dest = _mm256_loadu_si256 (out);
-            const __m256i destLow = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (dest, zero), keepLow), 8);
-            const __m256i destHigh = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (dest, zero), keepHigh), 8);
-
-            _mm256_storeu_si256 (out, _mm256_packus_epi16 (_mm256_add_epi16 (destLow, sourceLow),
-                                                           _mm256_add_epi16 (destHigh, sourceHigh)));
+            _mm256_storeu_si256 (out, RasterWide::blendEight (_mm256_loadu_si256 (out), alpha, source));
         }
 
         return i;

@@ -10,6 +10,7 @@
 #include "ui/Glow.h"
 #include "ui/GlowField.h"
 #include "ui/OpaqueFrame.h"
+#include "ui/RasterWide.h"
 #include "widgets/audio/OscilloscopeWidget.h"
 
 #include <cmath>
@@ -69,9 +70,14 @@ namespace
         {
             FontRegistry::getInstance().loadFonts();
             GlowField::allowWideInstructions (GetParam());
+            RasterWide::allowWideInstructions (GetParam());
         }
 
-        void TearDown() override { GlowField::allowWideInstructions (true); }
+        void TearDown() override
+        {
+            GlowField::allowWideInstructions (true);
+            RasterWide::allowWideInstructions (true);
+        }
 
         const char* path() const { return GetParam() && CpuFeatures::hasAvx2() ? "AVX2" : "SSE2"; }
 
