@@ -1,7 +1,6 @@
 #include "ui/GlowField.h"
 
 #include "ui/Blur.h"
-#include "ui/CpuFeatures.h"
 #include "ui/Glow.h"
 #include "ui/RasterWide.h"
 
@@ -78,15 +77,13 @@ namespace
         }
     }
 
-    bool wideInstructionsAllowed = true;
-
     // The AVX2 loops read eight values from a row buffer's last used place on: room kept past
     // its end so that they stay inside it.
     constexpr size_t wideReadSlack = 8;
 
     bool useWideInstructions() noexcept
     {
-        return wideInstructionsAllowed && CpuFeatures::hasAvx2();
+        return RasterWide::useWideInstructions();
     }
 
     // The loops over a level's planes; the AVX2 twins below give the same values.
@@ -407,10 +404,6 @@ namespace
    #endif
 }
 
-void GlowField::allowWideInstructions (bool allowed) noexcept
-{
-    wideInstructionsAllowed = allowed;
-}
 
 //==============================================================================
 double GlowField::BlurPlan::getVariance() const noexcept

@@ -67,10 +67,6 @@ public:
     // The variance in plane pixels² that a layer of this radius is blurred with at this step.
     static double getReducedVariance (float radius, int factor);
 
-    // Whether the AVX2 paths may run where the processor has AVX2 (they give the same pixels as
-    // the SSE2 ones; tests switch them off to compare). On by default.
-    static void allowWideInstructions (bool allowed) noexcept;
-
 private:
     struct Level
     {

@@ -6,6 +6,7 @@
 #include "tests/support/UiTestHelpers.h"
 #include "ui/Glow.h"
 #include "ui/GlowField.h"
+#include "ui/RasterWide.h"
 
 #include <cmath>
 #include <functional>
@@ -232,7 +233,7 @@ TEST (GlowField, theAvx2PathsDrawTheSamePixelsAsTheSse2Ones)
 
     const auto render = [] (const Area& a, bool wide)
     {
-        GlowField::allowWideInstructions (wide);
+        RasterWide::allowWideInstructions (wide);
         juce::Path shape;
         shape.addEllipse (-10.0f, (float) a.h * 0.2f, (float) a.w * 0.4f, (float) a.h * 0.5f);
         shape.addStar ({ (float) a.w * 0.7f, (float) a.h * 0.6f }, 7, 3.0f, (float) a.h * 0.45f, 0.3f);
@@ -242,7 +243,7 @@ TEST (GlowField, theAvx2PathsDrawTheSamePixelsAsTheSse2Ones)
         ShadowStyle style (5);
         style.setCacheArea ({ 0, 0, a.w, a.h }, 7);
         drawGlowIfEnabled (style, g, shape, juce::Colour (0xFF3D7BFFu), a.size);
-        GlowField::allowWideInstructions (true);
+        RasterWide::allowWideInstructions (true);
         return image;
     };
 

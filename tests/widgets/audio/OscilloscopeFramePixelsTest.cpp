@@ -8,7 +8,6 @@
 #include "tests/support/UiTestHelpers.h"
 #include "ui/CpuFeatures.h"
 #include "ui/Glow.h"
-#include "ui/GlowField.h"
 #include "ui/OpaqueFrame.h"
 #include "ui/RasterWide.h"
 #include "widgets/audio/OscilloscopeWidget.h"
@@ -69,13 +68,11 @@ namespace
         void SetUp() override
         {
             FontRegistry::getInstance().loadFonts();
-            GlowField::allowWideInstructions (GetParam());
             RasterWide::allowWideInstructions (GetParam());
         }
 
         void TearDown() override
         {
-            GlowField::allowWideInstructions (true);
             RasterWide::allowWideInstructions (true);
         }
 
