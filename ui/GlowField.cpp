@@ -327,9 +327,7 @@ namespace
 
         return i;
     }
-   #endif
 
-   #if HARMOLUX_GLOW_AVX2
     // Eight pixels at a time of what blendUp's SSE2 loop and Raster::blendScaledRow do four at a
     // time, with the same arithmetic in every lane: the level between two plane columns,
     // truncated, limited to 255 and faded; then the colour scaled by it (255 counting as all of
@@ -403,7 +401,6 @@ namespace
     }
    #endif
 }
-
 
 //==============================================================================
 double GlowField::BlurPlan::getVariance() const noexcept
