@@ -364,6 +364,30 @@ namespace
         return i;
     }
 
+    // Sixteen target pixels into eight mask pixels at a time, as addShapeCoverage's SSE2 loop
+    // adds them (each mask pixel its even pixel's share, then its odd one's); returns how many
+    // target pixels it took, a multiple of 16.
+    __attribute__ ((target ("avx2")))
+    int halveIntoWide (float* out, const float* in, float share, int count) noexcept
+    {
+        const __m256 shares = _mm256_set1_ps (share);
+        int x = 0;
+
+        for (; x + 16 <= count; x += 16)
+        {
+            const __m256 first = _mm256_loadu_ps (in + x), second = _mm256_loadu_ps (in + x + 8);
+            // Within each half, then the halves' quarters put back in order.
+            const __m256 evenMixed = _mm256_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m256 oddMixed = _mm256_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
+            const __m256 even = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (evenMixed), 0xD8));
+            const __m256 odd = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (oddMixed), 0xD8));
+            float* o = out + x / 2;
+            _mm256_storeu_ps (o, _mm256_add_ps (_mm256_add_ps (_mm256_loadu_ps (o), _mm256_mul_ps (even, shares)), _mm256_mul_ps (odd, shares)));
+        }
+
+        return x;
+    }
+
     // The two plane rows around a target row, weighted, into values[first + 1 .. last + 1];
     // returns the largest. The same products and sums as the plain loop.
     __attribute__ ((target ("avx2")))
@@ -557,6 +581,11 @@ void GlowField::addShapeCoverage (const CoveragePlane& coverage)
                 out[(x - origin.x) >> 1] += in[x] * share;
                 ++x;
             }
+
+           #if HARMOLUX_GLOW_AVX2
+            if (useWideInstructions())
+                x += halveIntoWide (out + ((x - origin.x) >> 1), in + x, share, end - x);
+           #endif
 
             const __m128 shares = _mm_set1_ps (share);
             for (; x + 8 <= end; x += 8)
