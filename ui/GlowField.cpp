@@ -14,6 +14,10 @@
 
 #if HARMOLUX_RASTER_AVX2
  #define HARMOLUX_GLOW_AVX2 1
+ // The AVX2 twin of a plane loop where `wide` says it may run, else the loop itself.
+ #define HARMOLUX_GLOW_LOOP(name) (wide ? name##Wide : name)
+#else
+ #define HARMOLUX_GLOW_LOOP(name) (name)
 #endif
 
 namespace
@@ -110,11 +114,20 @@ namespace
                 out[x] = above[x] * wa + below[x] * wb;
         }
 
-        // A box pass's running sums, scaled, never below 0.
-        static inline __attribute__ ((always_inline)) void storeBoxRow (float* out, const float* sums, float norm, int n) noexcept
+        // One row of a box pass down the columns: the running sums, scaled and never below 0,
+        // stored; then the row entering the box added and the one leaving it taken off (either
+        // may be missing at the ends).
+        static inline __attribute__ ((always_inline)) void slideDown (float* out, float* sums, float norm, const float* entering,
+                                                                      const float* leaving, int n) noexcept
         {
             for (int x = 0; x < n; ++x)
+            {
                 out[x] = juce::jmax (0.0f, sums[x] * norm);
+                if (entering != nullptr)
+                    sums[x] += entering[x];
+                if (leaving != nullptr)
+                    sums[x] -= leaving[x];
+            }
         }
 
         // [t, c, t] along a row, from a copy of it with a zero either side.
@@ -152,22 +165,15 @@ namespace
             for (int x = 0; x < n; ++x)
                 sums[x] += in[x];
         }
-
-        static inline __attribute__ ((always_inline)) void subtract (float* sums, const float* in, int n) noexcept
-        {
-            for (int x = 0; x < n; ++x)
-                sums[x] -= in[x];
-        }
     };
 
     void letThrough (float* out, const float* blurred, float alpha, int n) noexcept { PlaneLoops::letThrough (out, blurred, alpha, n); }
     void invert (float* out, int n) noexcept { PlaneLoops::invert (out, n); }
     void mixRows (float* out, const float* above, const float* below, float wa, float wb, int n) noexcept { PlaneLoops::mixRows (out, above, below, wa, wb, n); }
-    void storeBoxRow (float* out, const float* sums, float norm, int n) noexcept { PlaneLoops::storeBoxRow (out, sums, norm, n); }
+    void slideDown (float* out, float* sums, float norm, const float* entering, const float* leaving, int n) noexcept { PlaneLoops::slideDown (out, sums, norm, entering, leaving, n); }
     void add (float* sums, const float* in, int n) noexcept { PlaneLoops::add (sums, in, n); }
     void tapAlong (float* row, const float* padded, float c, float t, int n) noexcept { PlaneLoops::tapAlong (row, padded, c, t, n); }
     void tapDown (float* row, float* above, const float* below, float c, float t, int n) noexcept { PlaneLoops::tapDown (row, above, below, c, t, n); }
-    void subtract (float* sums, const float* in, int n) noexcept { PlaneLoops::subtract (sums, in, n); }
 
    #if HARMOLUX_GLOW_AVX2
     // The same loops eight values at a time (the build's optimisation level leaves loops of
@@ -208,31 +214,22 @@ namespace
     }
 
     __attribute__ ((target ("avx2")))
-    void storeBoxRowWide (float* out, const float* sums, float norm, int n) noexcept
+    void slideDownWide (float* out, float* sums, float norm, const float* entering, const float* leaving, int n) noexcept
     {
         const __m256 zero = _mm256_setzero_ps(), scale = _mm256_set1_ps (norm);
         int x = 0;
         for (; x + 8 <= n; x += 8)
-            _mm256_storeu_ps (out + x, _mm256_max_ps (_mm256_mul_ps (_mm256_loadu_ps (sums + x), scale), zero));
-        PlaneLoops::storeBoxRow (out + x, sums + x, norm, n - x);
-    }
-
-    __attribute__ ((target ("avx2")))
-    void addWide (float* sums, const float* in, int n) noexcept
-    {
-        int x = 0;
-        for (; x + 8 <= n; x += 8)
-            _mm256_storeu_ps (sums + x, _mm256_add_ps (_mm256_loadu_ps (sums + x), _mm256_loadu_ps (in + x)));
-        PlaneLoops::add (sums + x, in + x, n - x);
-    }
-
-    __attribute__ ((target ("avx2")))
-    void subtractWide (float* sums, const float* in, int n) noexcept
-    {
-        int x = 0;
-        for (; x + 8 <= n; x += 8)
-            _mm256_storeu_ps (sums + x, _mm256_sub_ps (_mm256_loadu_ps (sums + x), _mm256_loadu_ps (in + x)));
-        PlaneLoops::subtract (sums + x, in + x, n - x);
+        {
+            __m256 sum = _mm256_loadu_ps (sums + x);
+            _mm256_storeu_ps (out + x, _mm256_max_ps (_mm256_mul_ps (sum, scale), zero));
+            if (entering != nullptr)
+                sum = _mm256_add_ps (sum, _mm256_loadu_ps (entering + x));
+            if (leaving != nullptr)
+                sum = _mm256_sub_ps (sum, _mm256_loadu_ps (leaving + x));
+            _mm256_storeu_ps (sums + x, sum);
+        }
+        PlaneLoops::slideDown (out + x, sums + x, norm, entering != nullptr ? entering + x : nullptr,
+                               leaving != nullptr ? leaving + x : nullptr, n - x);
     }
 
     __attribute__ ((target ("avx2")))
@@ -714,30 +711,14 @@ void GlowField::blur (CoveragePlane& plane, const BlurPlan& plan)
         for (int y = 0; y <= juce::jmin (k, h - 1); ++y)
             add (sums.data(), scratch.data() + (size_t) y * (size_t) w, w);
 
-        const bool wide = useWideInstructions();
+        [[maybe_unused]] const bool wide = useWideInstructions();
         for (int y = 0; y < h; ++y)
         {
             float* out = plane.getRow (region.getY() + y) + region.getX();
             const float* entering = y + k + 1 < h ? scratch.data() + (size_t) (y + k + 1) * (size_t) w : nullptr;
             const float* leaving = y - k >= 0 ? scratch.data() + (size_t) (y - k) * (size_t) w : nullptr;
 
-           #if HARMOLUX_GLOW_AVX2
-            if (wide)
-            {
-                storeBoxRowWide (out, sums.data(), norm, w);
-                if (entering != nullptr)
-                    addWide (sums.data(), entering, w);
-                if (leaving != nullptr)
-                    subtractWide (sums.data(), leaving, w);
-                continue;
-            }
-           #endif
-
-            storeBoxRow (out, sums.data(), norm, w);
-            if (entering != nullptr)
-                add (sums.data(), entering, w);
-            if (leaving != nullptr)
-                subtract (sums.data(), leaving, w);
+            HARMOLUX_GLOW_LOOP (slideDown) (out, sums.data(), norm, entering, leaving, w);
         }
     }
 
@@ -747,7 +728,7 @@ void GlowField::blur (CoveragePlane& plane, const BlurPlan& plan)
         const float t = plan.tap, c = 1.0f - 2.0f * plan.tap;
 
         // Each row from a copy with a zero either side, so that every pixel is worked out alike.
-        const bool wide = useWideInstructions();
+        [[maybe_unused]] const bool wide = useWideInstructions();
         lanes.resize (juce::jmax (lanes.size(), (size_t) w + 2));
         float* padded = lanes.data();
         padded[0] = 0.0f;
@@ -757,14 +738,7 @@ void GlowField::blur (CoveragePlane& plane, const BlurPlan& plan)
         {
             float* row = plane.getRow (y) + region.getX();
             std::memcpy (padded + 1, row, sizeof (float) * (size_t) w);
-           #if HARMOLUX_GLOW_AVX2
-            if (wide)
-            {
-                tapAlongWide (row, padded, c, t, w);
-                continue;
-            }
-           #endif
-            tapAlong (row, padded, c, t, w);
+            HARMOLUX_GLOW_LOOP (tapAlong) (row, padded, c, t, w);
         }
 
         std::fill (sums.begin(), sums.end(), 0.0f); // the row above, as it was
@@ -772,14 +746,7 @@ void GlowField::blur (CoveragePlane& plane, const BlurPlan& plan)
         {
             float* row = plane.getRow (y) + region.getX();
             const float* below = y + 1 < region.getBottom() ? plane.getRow (y + 1) + region.getX() : nullptr;
-           #if HARMOLUX_GLOW_AVX2
-            if (wide)
-            {
-                tapDownWide (row, sums.data(), below, c, t, w);
-                continue;
-            }
-           #endif
-            tapDown (row, sums.data(), below, c, t, w);
+            HARMOLUX_GLOW_LOOP (tapDown) (row, sums.data(), below, c, t, w);
         }
     }
 }
@@ -908,12 +875,7 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
 
                 if (above != nullptr && below != nullptr)
                 {
-                   #if HARMOLUX_GLOW_AVX2
-                    if (wide)
-                        mixRowsWide (blended + 1, above, below, 1.0f - ty, ty, c.getWidth());
-                    else
-                   #endif
-                        mixRows (blended + 1, above, below, 1.0f - ty, ty, c.getWidth());
+                    HARMOLUX_GLOW_LOOP (mixRows) (blended + 1, above, below, 1.0f - ty, ty, c.getWidth());
                 }
                 else
                 {
@@ -966,14 +928,7 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
             {
                 const float* b = blurred.getRow (y) + region.getX();
                 auto* out = combined.getRow (y) + region.getX();
-               #if HARMOLUX_GLOW_AVX2
-                if (wide)
-                {
-                    letThroughWide (out, b, alpha, region.getWidth());
-                    continue;
-                }
-               #endif
-                letThrough (out, b, alpha, region.getWidth());
+                HARMOLUX_GLOW_LOOP (letThrough) (out, b, alpha, region.getWidth());
             }
         }
 
@@ -981,16 +936,7 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
             blurred.clear();
 
         for (int y = all.getY(); y < all.getBottom(); ++y)
-        {
-           #if HARMOLUX_GLOW_AVX2
-            if (wide)
-            {
-                invertWide (combined.getRow (y) + all.getX(), all.getWidth());
-                continue;
-            }
-           #endif
-            invert (combined.getRow (y) + all.getX(), all.getWidth());
-        }
+            HARMOLUX_GLOW_LOOP (invert) (combined.getRow (y) + all.getX(), all.getWidth());
 
         combined.markDirty (all);
 
