@@ -2,6 +2,7 @@
 
 #include "ui/Blur.h"
 #include "ui/Glow.h"
+#include "ui/RasterWide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,14 @@
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
+#endif
+
+#if HARMOLUX_RASTER_AVX2
+ #define HARMOLUX_GLOW_AVX2 1
+ // The AVX2 twin of a plane loop where `wide` says it may run, else the loop itself.
+ #define HARMOLUX_GLOW_LOOP(name) (wide ? name##Wide : name)
+#else
+ #define HARMOLUX_GLOW_LOOP(name) (name)
 #endif
 
 namespace
@@ -71,6 +80,347 @@ namespace
                 sum -= scratch[i - k];
         }
     }
+
+    // The AVX2 loops read eight values from a row buffer's last used place on: room kept past
+    // its end so that they stay inside it.
+    constexpr size_t wideReadSlack = 8;
+
+    bool useWideInstructions() noexcept
+    {
+        return RasterWide::useWideInstructions();
+    }
+
+    // The loops over a level's planes; the AVX2 twins below give the same values.
+    struct PlaneLoops
+    {
+        // The share of light a layer lets through, multiplied in.
+        static inline __attribute__ ((always_inline)) void letThrough (float* out, const float* blurred, float alpha, int n) noexcept
+        {
+            for (int x = 0; x < n; ++x)
+                out[x] *= 1.0f - alpha * juce::jmin (blurred[x], 1.0f);
+        }
+
+        static inline __attribute__ ((always_inline)) void invert (float* out, int n) noexcept
+        {
+            for (int x = 0; x < n; ++x)
+                out[x] = 1.0f - out[x];
+        }
+
+        // Two coarse rows weighted into one, both present.
+        static inline __attribute__ ((always_inline)) void mixRows (float* out, const float* above, const float* below,
+                                                                    float wa, float wb, int n) noexcept
+        {
+            for (int x = 0; x < n; ++x)
+                out[x] = above[x] * wa + below[x] * wb;
+        }
+
+        // One row of a box pass down the columns: the running sums, scaled and never below 0,
+        // stored; then the row entering the box added and the one leaving it taken off (either
+        // may be missing at the ends).
+        static inline __attribute__ ((always_inline)) void slideDown (float* out, float* sums, float norm, const float* entering,
+                                                                      const float* leaving, int n) noexcept
+        {
+            for (int x = 0; x < n; ++x)
+            {
+                out[x] = juce::jmax (0.0f, sums[x] * norm);
+                if (entering != nullptr)
+                    sums[x] += entering[x];
+                if (leaving != nullptr)
+                    sums[x] -= leaving[x];
+            }
+        }
+
+        // [t, c, t] along a row, from a copy of it with a zero either side.
+        static inline __attribute__ ((always_inline)) void tapAlong (float* row, const float* padded, float c, float t, int n) noexcept
+        {
+            for (int x = 0; x < n; ++x)
+                row[x] = c * padded[x + 1] + t * (padded[x] + padded[x + 2]);
+        }
+
+        // [t, c, t] down the columns: `above` holds the row above as it was, and then this one's;
+        // no row below (the last one) counts as zeros.
+        static inline __attribute__ ((always_inline)) void tapDown (float* row, float* above, const float* below, float c, float t, int n) noexcept
+        {
+            if (below == nullptr)
+            {
+                for (int x = 0; x < n; ++x)
+                {
+                    const float here = row[x];
+                    row[x] = c * here + t * (above[x] + 0.0f);
+                    above[x] = here;
+                }
+                return;
+            }
+
+            for (int x = 0; x < n; ++x)
+            {
+                const float here = row[x];
+                row[x] = c * here + t * (above[x] + below[x]);
+                above[x] = here;
+            }
+        }
+
+        static inline __attribute__ ((always_inline)) void add (float* sums, const float* in, int n) noexcept
+        {
+            for (int x = 0; x < n; ++x)
+                sums[x] += in[x];
+        }
+    };
+
+    void letThrough (float* out, const float* blurred, float alpha, int n) noexcept { PlaneLoops::letThrough (out, blurred, alpha, n); }
+    void invert (float* out, int n) noexcept { PlaneLoops::invert (out, n); }
+    void mixRows (float* out, const float* above, const float* below, float wa, float wb, int n) noexcept { PlaneLoops::mixRows (out, above, below, wa, wb, n); }
+    void slideDown (float* out, float* sums, float norm, const float* entering, const float* leaving, int n) noexcept { PlaneLoops::slideDown (out, sums, norm, entering, leaving, n); }
+    void add (float* sums, const float* in, int n) noexcept { PlaneLoops::add (sums, in, n); }
+    void tapAlong (float* row, const float* padded, float c, float t, int n) noexcept { PlaneLoops::tapAlong (row, padded, c, t, n); }
+    void tapDown (float* row, float* above, const float* below, float c, float t, int n) noexcept { PlaneLoops::tapDown (row, above, below, c, t, n); }
+
+   #if HARMOLUX_GLOW_AVX2
+    // The same loops eight values at a time (the build's optimisation level leaves loops of
+    // unknown length scalar), the rest by the loops above: every value is worked out by the
+    // same operations in the same order.
+    __attribute__ ((target ("avx2")))
+    void letThroughWide (float* out, const float* blurred, float alpha, int n) noexcept
+    {
+        const __m256 one = _mm256_set1_ps (1.0f), a = _mm256_set1_ps (alpha);
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+        {
+            const __m256 through = _mm256_sub_ps (one, _mm256_mul_ps (a, _mm256_min_ps (one, _mm256_loadu_ps (blurred + x))));
+            _mm256_storeu_ps (out + x, _mm256_mul_ps (_mm256_loadu_ps (out + x), through));
+        }
+        PlaneLoops::letThrough (out + x, blurred + x, alpha, n - x);
+    }
+
+    __attribute__ ((target ("avx2")))
+    void invertWide (float* out, int n) noexcept
+    {
+        const __m256 one = _mm256_set1_ps (1.0f);
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+            _mm256_storeu_ps (out + x, _mm256_sub_ps (one, _mm256_loadu_ps (out + x)));
+        PlaneLoops::invert (out + x, n - x);
+    }
+
+    __attribute__ ((target ("avx2")))
+    void mixRowsWide (float* out, const float* above, const float* below, float wa, float wb, int n) noexcept
+    {
+        const __m256 va = _mm256_set1_ps (wa), vb = _mm256_set1_ps (wb);
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+            _mm256_storeu_ps (out + x, _mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (above + x), va),
+                                                      _mm256_mul_ps (_mm256_loadu_ps (below + x), vb)));
+        PlaneLoops::mixRows (out + x, above + x, below + x, wa, wb, n - x);
+    }
+
+    __attribute__ ((target ("avx2")))
+    void slideDownWide (float* out, float* sums, float norm, const float* entering, const float* leaving, int n) noexcept
+    {
+        const __m256 zero = _mm256_setzero_ps(), scale = _mm256_set1_ps (norm);
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+        {
+            __m256 sum = _mm256_loadu_ps (sums + x);
+            _mm256_storeu_ps (out + x, _mm256_max_ps (_mm256_mul_ps (sum, scale), zero));
+            if (entering != nullptr)
+                sum = _mm256_add_ps (sum, _mm256_loadu_ps (entering + x));
+            if (leaving != nullptr)
+                sum = _mm256_sub_ps (sum, _mm256_loadu_ps (leaving + x));
+            _mm256_storeu_ps (sums + x, sum);
+        }
+        PlaneLoops::slideDown (out + x, sums + x, norm, entering != nullptr ? entering + x : nullptr,
+                               leaving != nullptr ? leaving + x : nullptr, n - x);
+    }
+
+    __attribute__ ((target ("avx2")))
+    void tapAlongWide (float* row, const float* padded, float c, float t, int n) noexcept
+    {
+        const __m256 vc = _mm256_set1_ps (c), vt = _mm256_set1_ps (t);
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+        {
+            const __m256 sides = _mm256_add_ps (_mm256_loadu_ps (padded + x), _mm256_loadu_ps (padded + x + 2));
+            _mm256_storeu_ps (row + x, _mm256_add_ps (_mm256_mul_ps (vc, _mm256_loadu_ps (padded + x + 1)), _mm256_mul_ps (vt, sides)));
+        }
+        PlaneLoops::tapAlong (row + x, padded + x, c, t, n - x);
+    }
+
+    __attribute__ ((target ("avx2")))
+    void tapDownWide (float* row, float* above, const float* below, float c, float t, int n) noexcept
+    {
+        const __m256 vc = _mm256_set1_ps (c), vt = _mm256_set1_ps (t), zero = _mm256_setzero_ps();
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+        {
+            const __m256 here = _mm256_loadu_ps (row + x);
+            const __m256 next = below != nullptr ? _mm256_loadu_ps (below + x) : zero;
+            _mm256_storeu_ps (row + x, _mm256_add_ps (_mm256_mul_ps (vc, here), _mm256_mul_ps (vt, _mm256_add_ps (_mm256_loadu_ps (above + x), next))));
+            _mm256_storeu_ps (above + x, here);
+        }
+        PlaneLoops::tapDown (row + x, above + x, below != nullptr ? below + x : nullptr, c, t, n - x);
+    }
+
+    // horizontalPass on eight rows at once, each row in a lane of its own: the rows' values are
+    // laid out column by column in `lanes` (8 × n floats), summed there with the same additions
+    // in the same order as horizontalPass makes them, and the results written back to the rows.
+    __attribute__ ((target ("avx2")))
+    void horizontalPassesWide (float* const* rows, int x0, int x1, int k, float* lanes) noexcept
+    {
+        const int n = x1 - x0;
+        if (k <= 0 || n <= 0)
+            return;
+
+        float* in = lanes;
+        float* out = lanes + (size_t) n * 8;
+
+        for (int r = 0; r < 8; ++r)
+        {
+            const float* row = rows[r] + x0;
+            for (int i = 0; i < n; ++i)
+                in[(size_t) i * 8 + (size_t) r] = row[i];
+        }
+
+        const __m256 norm = _mm256_set1_ps (1.0f / (float) (2 * k + 1));
+        __m256 sum = _mm256_setzero_ps();
+
+        for (int j = 0; j <= juce::jmin (k, n - 1); ++j)
+            sum = _mm256_add_ps (sum, _mm256_loadu_ps (in + (size_t) j * 8));
+
+        for (int i = 0; i < n; ++i)
+        {
+            _mm256_storeu_ps (out + (size_t) i * 8, _mm256_mul_ps (sum, norm));
+            if (i + k + 1 < n)
+                sum = _mm256_add_ps (sum, _mm256_loadu_ps (in + (size_t) (i + k + 1) * 8));
+            if (i - k >= 0)
+                sum = _mm256_sub_ps (sum, _mm256_loadu_ps (in + (size_t) (i - k) * 8));
+        }
+
+        for (int r = 0; r < 8; ++r)
+        {
+            float* row = rows[r] + x0;
+            for (int i = 0; i < n; ++i)
+                row[i] = out[(size_t) i * 8 + (size_t) r];
+        }
+    }
+
+    // What the coarser level lets through at each of a row's columns, from the coarse row
+    // (index c + 1 holding coarse column c): 1 - clamp (left + (right - left) * weight), eight at a time.
+    __attribute__ ((target ("avx2")))
+    int throughCoarserWide (float* out, const float* blended, const int* from, const float* weight, int count) noexcept
+    {
+        const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps (1.0f);
+        int i = 0;
+
+        for (; i + 8 <= count; i += 8)
+        {
+            // As in blendLevelsWide: the eight columns lie within eight of the first.
+            const __m256i c = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (from + i));
+            const __m256i offsets = _mm256_sub_epi32 (c, _mm256_set1_epi32 (from[i]));
+            const __m256 left = _mm256_permutevar8x32_ps (_mm256_loadu_ps (blended + from[i]), offsets);
+            const __m256 right = _mm256_permutevar8x32_ps (_mm256_loadu_ps (blended + from[i] + 1), offsets);
+            const __m256 v = _mm256_add_ps (left, _mm256_mul_ps (_mm256_sub_ps (right, left), _mm256_loadu_ps (weight + i)));
+            _mm256_storeu_ps (out + i, _mm256_sub_ps (one, _mm256_min_ps (one, _mm256_max_ps (zero, v))));
+        }
+
+        return i;
+    }
+
+    // Eight pixels at a time of what blendUp's SSE2 loop and Raster::blendScaledRow do four at a
+    // time, with the same arithmetic in every lane: the level between two plane columns,
+    // truncated, limited to 255 and faded; then the colour scaled by it (255 counting as all of
+    // it) and blended as PixelARGB::blend does. Returns how many pixels it did, a multiple of 8.
+    __attribute__ ((target ("avx2")))
+    int blendLevelsWide (juce::PixelARGB* pixels, const float* values, const int* columns, const float* weights,
+                         const int* fades, int count, juce::PixelARGB colour) noexcept
+    {
+        const __m256 half = _mm256_set1_ps (0.5f);
+        const __m256i limit = _mm256_set1_epi32 (255);
+        const __m256i source = RasterWide::unpackColour (colour);
+        int i = 0;
+
+        for (; i + 8 <= count; i += 8)
+        {
+            // A pixel's plane column is never more than one past its left neighbour's, so the
+            // eight pixels' columns lie within eight of the first: two loads and a shuffle.
+            const __m256i c = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (columns + i));
+            const __m256i offsets = _mm256_sub_epi32 (c, _mm256_set1_epi32 (columns[i]));
+            const __m256 a = _mm256_add_ps (_mm256_permutevar8x32_ps (_mm256_loadu_ps (values + columns[i] + 1), offsets), half);
+            const __m256 b = _mm256_add_ps (_mm256_permutevar8x32_ps (_mm256_loadu_ps (values + columns[i] + 2), offsets), half);
+            const __m256 mixed = _mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), _mm256_loadu_ps (weights + i)));
+            const __m256i limited = _mm256_min_epi32 (_mm256_cvttps_epi32 (mixed), limit);
+            const __m256i fade = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (fades + i));
+            const __m256i alpha = _mm256_srli_epi32 (_mm256_mullo_epi32 (limited, fade), 8);
+
+            if (_mm256_testz_si256 (alpha, alpha))
+                continue;
+
+            auto* out = reinterpret_cast<__m256i*> (pixels + i);
+            _mm256_storeu_si256 (out, RasterWide::blendEight (_mm256_loadu_si256 (out), alpha, source));
+        }
+
+        return i;
+    }
+
+    // Sixteen target pixels into eight mask pixels at a time, as addShapeCoverage's SSE2 loop
+    // adds them (each mask pixel its even pixel's share, then its odd one's); returns how many
+    // target pixels it took, a multiple of 16.
+    __attribute__ ((target ("avx2")))
+    int halveIntoWide (float* out, const float* in, float share, int count) noexcept
+    {
+        const __m256 shares = _mm256_set1_ps (share);
+        int x = 0;
+
+        for (; x + 16 <= count; x += 16)
+        {
+            const __m256 first = _mm256_loadu_ps (in + x), second = _mm256_loadu_ps (in + x + 8);
+            // Within each half, then the halves' quarters put back in order.
+            const __m256 evenMixed = _mm256_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m256 oddMixed = _mm256_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
+            const __m256 even = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (evenMixed), 0xD8));
+            const __m256 odd = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (oddMixed), 0xD8));
+            float* o = out + x / 2;
+            _mm256_storeu_ps (o, _mm256_add_ps (_mm256_add_ps (_mm256_loadu_ps (o), _mm256_mul_ps (even, shares)), _mm256_mul_ps (odd, shares)));
+        }
+
+        return x;
+    }
+
+    // The two plane rows around a target row, weighted, into values[first + 1 .. last + 1];
+    // returns the largest. The same products and sums as the plain loop.
+    __attribute__ ((target ("avx2")))
+    float blendRowsWide (float* values, const float* above, const float* below, float wa, float wb, int first, int last) noexcept
+    {
+        const __m256 va = _mm256_set1_ps (wa), vb = _mm256_set1_ps (wb);
+        __m256 largest = _mm256_setzero_ps();
+        float any = 0.0f;
+        int x = first;
+
+        if (above != nullptr && below != nullptr)
+        {
+            for (; x + 8 <= last + 1; x += 8)
+            {
+                const __m256 v = _mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (above + x), va),
+                                                _mm256_mul_ps (_mm256_loadu_ps (below + x), vb));
+                _mm256_storeu_ps (values + x + 1, v);
+                largest = _mm256_max_ps (largest, v);
+            }
+        }
+
+        alignas (32) float lanes[8];
+        _mm256_store_ps (lanes, largest);
+        for (float l : lanes)
+            any = juce::jmax (any, l);
+
+        for (; x <= last; ++x)
+        {
+            const float value = (above != nullptr ? above[x] * wa : 0.0f) + (below != nullptr ? below[x] * wb : 0.0f);
+            values[x + 1] = value;
+            any = juce::jmax (any, value);
+        }
+
+        return any;
+    }
+   #endif
 }
 
 //==============================================================================
@@ -216,7 +566,37 @@ void GlowField::addShapeCoverage (const CoveragePlane& coverage)
         while ((1 << shift) < f)
             ++shift;
 
-        for (int x = start; x < end; ++x)
+        int x = start;
+
+       #if defined (__SSE2__)
+        // At half resolution, eight target pixels into four mask pixels at a time: each mask
+        // pixel gets its even pixel's share, then its odd one's, as the plain loop adds them.
+        if (f == 2)
+        {
+            if (((x - origin.x) & 1) != 0 && x < end)
+            {
+                out[(x - origin.x) >> 1] += in[x] * share;
+                ++x;
+            }
+
+           #if HARMOLUX_GLOW_AVX2
+            if (useWideInstructions())
+                x += halveIntoWide (out + ((x - origin.x) >> 1), in + x, share, end - x);
+           #endif
+
+            const __m128 shares = _mm_set1_ps (share);
+            for (; x + 8 <= end; x += 8)
+            {
+                const __m128 first = _mm_loadu_ps (in + x), second = _mm_loadu_ps (in + x + 4);
+                const __m128 even = _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
+                const __m128 odd = _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
+                float* o = out + ((x - origin.x) >> 1);
+                _mm_storeu_ps (o, _mm_add_ps (_mm_add_ps (_mm_loadu_ps (o), _mm_mul_ps (even, shares)), _mm_mul_ps (odd, shares)));
+            }
+        }
+       #endif
+
+        for (; x < end; ++x)
             out[(x - origin.x) >> shift] += in[x] * share;
 
         if (start < end)
@@ -247,7 +627,31 @@ void GlowField::downsample (const Level& from, Level& to)
     for (int y = target.getY(); y < target.getBottom(); ++y)
     {
         auto* out = to.plane.getRow (y);
-        for (int x = target.getX(); x < target.getRight(); ++x)
+        int x = target.getX();
+
+       #if defined (__SSE2__)
+        // Halving, four at a time where both source rows and all eight columns lie inside the
+        // plane: the same four additions in the same order as the loop below.
+        if (s == 2 && 2 * y + 1 < from.plane.getHeight())
+        {
+            const float* top = from.plane.getRow (2 * y);
+            const float* bottom = from.plane.getRow (2 * y + 1);
+            const __m128 zero = _mm_setzero_ps(), scale = _mm_set1_ps (norm);
+
+            for (; x + 4 <= target.getRight() && 2 * x + 8 <= from.plane.getWidth(); x += 4)
+            {
+                const __m128 t0 = _mm_loadu_ps (top + 2 * x), t1 = _mm_loadu_ps (top + 2 * x + 4);
+                const __m128 b0 = _mm_loadu_ps (bottom + 2 * x), b1 = _mm_loadu_ps (bottom + 2 * x + 4);
+                __m128 sum = _mm_add_ps (zero, _mm_shuffle_ps (t0, t1, _MM_SHUFFLE (2, 0, 2, 0)));
+                sum = _mm_add_ps (sum, _mm_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 1, 3, 1)));
+                sum = _mm_add_ps (sum, _mm_shuffle_ps (b0, b1, _MM_SHUFFLE (2, 0, 2, 0)));
+                sum = _mm_add_ps (sum, _mm_shuffle_ps (b0, b1, _MM_SHUFFLE (3, 1, 3, 1)));
+                _mm_storeu_ps (out + x, _mm_mul_ps (sum, scale));
+            }
+        }
+       #endif
+
+        for (; x < target.getRight(); ++x)
         {
             float sum = 0.0f;
             for (int dy = 0; dy < s; ++dy)
@@ -277,8 +681,24 @@ void GlowField::blur (CoveragePlane& plane, const BlurPlan& plan)
         if (k <= 0)
             continue;
 
-        for (int y = region.getY(); y < region.getBottom(); ++y)
-            horizontalPass (plane.getRow (y), region.getX(), region.getRight(), k, scratch.data());
+        int row = region.getY();
+
+       #if HARMOLUX_GLOW_AVX2
+        if (useWideInstructions())
+        {
+            lanes.resize ((size_t) w * 16);
+            for (; row + 8 <= region.getBottom(); row += 8)
+            {
+                float* rows[8];
+                for (int r = 0; r < 8; ++r)
+                    rows[r] = plane.getRow (row + r);
+                horizontalPassesWide (rows, region.getX(), region.getRight(), k, lanes.data());
+            }
+        }
+       #endif
+
+        for (; row < region.getBottom(); ++row)
+            horizontalPass (plane.getRow (row), region.getX(), region.getRight(), k, scratch.data());
 
         // Down the columns, all at once and row by row, so that memory is read in order.
         for (int y = 0; y < h; ++y)
@@ -289,28 +709,16 @@ void GlowField::blur (CoveragePlane& plane, const BlurPlan& plan)
         const float norm = 1.0f / (float) (2 * k + 1);
 
         for (int y = 0; y <= juce::jmin (k, h - 1); ++y)
-            for (int x = 0; x < w; ++x)
-                sums[(size_t) x] += scratch[(size_t) y * (size_t) w + (size_t) x];
+            add (sums.data(), scratch.data() + (size_t) y * (size_t) w, w);
 
+        [[maybe_unused]] const bool wide = useWideInstructions();
         for (int y = 0; y < h; ++y)
         {
             float* out = plane.getRow (region.getY() + y) + region.getX();
-            for (int x = 0; x < w; ++x)
-                out[x] = juce::jmax (0.0f, sums[(size_t) x] * norm);
+            const float* entering = y + k + 1 < h ? scratch.data() + (size_t) (y + k + 1) * (size_t) w : nullptr;
+            const float* leaving = y - k >= 0 ? scratch.data() + (size_t) (y - k) * (size_t) w : nullptr;
 
-            if (y + k + 1 < h)
-            {
-                const float* in = scratch.data() + (size_t) (y + k + 1) * (size_t) w;
-                for (int x = 0; x < w; ++x)
-                    sums[(size_t) x] += in[x];
-            }
-
-            if (y - k >= 0)
-            {
-                const float* in = scratch.data() + (size_t) (y - k) * (size_t) w;
-                for (int x = 0; x < w; ++x)
-                    sums[(size_t) x] -= in[x];
-            }
+            HARMOLUX_GLOW_LOOP (slideDown) (out, sums.data(), norm, entering, leaving, w);
         }
     }
 
@@ -319,31 +727,26 @@ void GlowField::blur (CoveragePlane& plane, const BlurPlan& plan)
         // [t, 1 - 2t, t] along the rows, then down the columns; outside counts as zero.
         const float t = plan.tap, c = 1.0f - 2.0f * plan.tap;
 
+        // Each row from a copy with a zero either side, so that every pixel is worked out alike.
+        [[maybe_unused]] const bool wide = useWideInstructions();
+        lanes.resize (juce::jmax (lanes.size(), (size_t) w + 2));
+        float* padded = lanes.data();
+        padded[0] = 0.0f;
+        padded[w + 1] = 0.0f;
+
         for (int y = region.getY(); y < region.getBottom(); ++y)
         {
-            float* row = plane.getRow (y);
-            float left = 0.0f;
-            for (int x = region.getX(); x < region.getRight(); ++x)
-            {
-                const float here = row[x];
-                const float right = x + 1 < region.getRight() ? row[x + 1] : 0.0f;
-                row[x] = c * here + t * (left + right);
-                left = here;
-            }
+            float* row = plane.getRow (y) + region.getX();
+            std::memcpy (padded + 1, row, sizeof (float) * (size_t) w);
+            HARMOLUX_GLOW_LOOP (tapAlong) (row, padded, c, t, w);
         }
 
         std::fill (sums.begin(), sums.end(), 0.0f); // the row above, as it was
         for (int y = region.getY(); y < region.getBottom(); ++y)
         {
-            float* row = plane.getRow (y);
-            const float* below = y + 1 < region.getBottom() ? plane.getRow (y + 1) : nullptr;
-            for (int x = 0; x < w; ++x)
-            {
-                const float here = row[region.getX() + x];
-                const float next = below != nullptr ? below[region.getX() + x] : 0.0f;
-                row[region.getX() + x] = c * here + t * (sums[(size_t) x] + next);
-                sums[(size_t) x] = here;
-            }
+            float* row = plane.getRow (y) + region.getX();
+            const float* below = y + 1 < region.getBottom() ? plane.getRow (y + 1) + region.getX() : nullptr;
+            HARMOLUX_GLOW_LOOP (tapDown) (row, sums.data(), below, c, t, w);
         }
     }
 }
@@ -361,6 +764,8 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
 
     for (int i = 1; i < numLevels; ++i)
         downsample (levels[(size_t) i - 1], levels[(size_t) i]);
+
+    [[maybe_unused]] const bool wide = useWideInstructions();
 
     // Coarsest first: each level's combined plane holds its own layers over everything coarser,
     // as the layers drawn one over another in one colour would give. It is built as the product
@@ -441,7 +846,7 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
         if (! fromCoarser.isEmpty())
         {
             const auto& c = coarser->combined;
-            rowBuffer.resize ((size_t) c.getWidth() + 2);
+            rowBuffer.resize ((size_t) c.getWidth() + 2 + wideReadSlack);
 
             // Where each column falls between the coarse ones is the same on every row.
             const int columns = fromCoarser.getWidth();
@@ -467,13 +872,28 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
                 float* blended = rowBuffer.data();
                 blended[0] = 0.0f;
                 blended[c.getWidth() + 1] = 0.0f;
-                for (int x = 0; x < c.getWidth(); ++x)
-                    blended[x + 1] = (above != nullptr ? above[x] * (1.0f - ty) : 0.0f) + (below != nullptr ? below[x] * ty : 0.0f);
+
+                if (above != nullptr && below != nullptr)
+                {
+                    HARMOLUX_GLOW_LOOP (mixRows) (blended + 1, above, below, 1.0f - ty, ty, c.getWidth());
+                }
+                else
+                {
+                    for (int x = 0; x < c.getWidth(); ++x)
+                        blended[x + 1] = (above != nullptr ? above[x] * (1.0f - ty) : 0.0f) + (below != nullptr ? below[x] * ty : 0.0f);
+                }
 
                 auto* out = combined.getRow (y) + fromCoarser.getX();
                 const int* from = coarseColumn.data();
                 const float* weight = coarseWeight.data();
-                for (int i = 0; i < columns; ++i)
+                int i = 0;
+
+               #if HARMOLUX_GLOW_AVX2
+                if (wide)
+                    i = throughCoarserWide (out, blended, from, weight, columns);
+               #endif
+
+                for (; i < columns; ++i)
                 {
                     const float left = blended[from[i]], right = blended[from[i] + 1];
                     out[i] = 1.0f - juce::jlimit (0.0f, 1.0f, left + (right - left) * weight[i]);
@@ -506,10 +926,9 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
             const float alpha = juce::jlimit (0.0f, 1.0f, layerSpecs[i].alpha);
             for (int y = region.getY(); y < region.getBottom(); ++y)
             {
-                const float* b = blurred.getRow (y);
-                auto* out = combined.getRow (y);
-                for (int x = region.getX(); x < region.getRight(); ++x)
-                    out[x] *= 1.0f - alpha * juce::jmin (b[x], 1.0f);
+                const float* b = blurred.getRow (y) + region.getX();
+                auto* out = combined.getRow (y) + region.getX();
+                HARMOLUX_GLOW_LOOP (letThrough) (out, b, alpha, region.getWidth());
             }
         }
 
@@ -517,11 +936,7 @@ void GlowField::composite (juce::Image::BitmapData& target, juce::Colour colour,
             blurred.clear();
 
         for (int y = all.getY(); y < all.getBottom(); ++y)
-        {
-            auto* out = combined.getRow (y);
-            for (int x = all.getX(); x < all.getRight(); ++x)
-                out[x] = 1.0f - out[x];
-        }
+            HARMOLUX_GLOW_LOOP (invert) (combined.getRow (y) + all.getX(), all.getWidth());
 
         combined.markDirty (all);
 
@@ -576,9 +991,10 @@ void GlowField::blendUp (juce::Image::BitmapData& target, const Level& level, ju
     }
 
     // Index j + 1 holds plane column j, for j from -1 to pw, the columns beyond the plane being 0.
-    rowBuffer.assign ((size_t) pw + 3, 0.0f);
+    rowBuffer.assign ((size_t) pw + 3 + wideReadSlack, 0.0f);
     const int firstColumn = juce::jmax (0, columnIndex.front());
     const int lastColumn = juce::jmin (pw - 1, columnIndex.back() + 1);
+    [[maybe_unused]] const bool wide = useWideInstructions();
 
     for (int Y = out.getY(); Y < out.getBottom(); ++Y)
     {
@@ -594,11 +1010,20 @@ void GlowField::blendUp (juce::Image::BitmapData& target, const Level& level, ju
         const float wa = (1.0f - ty) * toBytes, wb = ty * toBytes;
         float any = 0.0f;
 
-        for (int x = firstColumn; x <= lastColumn; ++x)
+       #if HARMOLUX_GLOW_AVX2
+        if (wide)
         {
-            const float value = (above != nullptr ? above[x] * wa : 0.0f) + (below != nullptr ? below[x] * wb : 0.0f);
-            rowBuffer[(size_t) x + 1] = value;
-            any = juce::jmax (any, value);
+            any = blendRowsWide (rowBuffer.data(), above, below, wa, wb, firstColumn, lastColumn);
+        }
+        else
+       #endif
+        {
+            for (int x = firstColumn; x <= lastColumn; ++x)
+            {
+                const float value = (above != nullptr ? above[x] * wa : 0.0f) + (below != nullptr ? below[x] * wb : 0.0f);
+                rowBuffer[(size_t) x + 1] = value;
+                any = juce::jmax (any, value);
+            }
         }
 
         if (any < 0.5f)
@@ -624,6 +1049,16 @@ void GlowField::blendUp (juce::Image::BitmapData& target, const Level& level, ju
 
         int i = 0;
 
+       #if HARMOLUX_GLOW_AVX2
+        // Eight at a time, blended as they are made; the rest as below.
+        if (wide)
+            i = blendLevelsWide (pixels, values, columns, weights, fades, w, opaque);
+
+        const int blendedAlready = i;
+       #else
+        const int blendedAlready = 0;
+       #endif
+
        #if defined (__SSE2__)
         // Four at a time, with the same arithmetic as levelAt.
         const __m128 half = _mm_set1_ps (0.5f);
@@ -647,6 +1082,6 @@ void GlowField::blendUp (juce::Image::BitmapData& target, const Level& level, ju
         for (; i < w; ++i)
             alphas[i] = levelAt (i);
 
-        Raster::blendScaledRow (pixels, alphas, w, &opaque, false);
+        Raster::blendScaledRow (pixels + blendedAlready, alphas + blendedAlready, w - blendedAlready, &opaque, false);
     }
 }

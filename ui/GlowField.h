@@ -90,7 +90,7 @@ private:
     CoverageRaster raster;
 
     CoveragePlane blurred;
-    std::vector<float> scratch, sums;
+    std::vector<float> scratch, sums, lanes;
     std::vector<int> columnIndex, columnFade, coarseColumn;
     std::vector<float> coarseWeight;
     std::vector<float> columnWeight, rowBuffer;

@@ -6,6 +6,7 @@
 #include "tests/support/UiTestHelpers.h"
 #include "ui/Glow.h"
 #include "ui/GlowField.h"
+#include "ui/RasterWide.h"
 
 #include <cmath>
 #include <functional>
@@ -218,4 +219,38 @@ TEST (GlowField, aCachedGlowIsDrawnAgainOnlyWhenItsShapeOrLookChanges)
 
     style.setCacheArea ({ 0, 0, 200, 120 }, 4);
     EXPECT_EQ (draw (moved, juce::Colours::red), 4);
+}
+
+TEST (GlowField, theAvx2PathsDrawTheSamePixelsAsTheSse2Ones)
+{
+    // Odd sizes leave every remainder of eight columns and rows to the plain loops, and the
+    // areas take each resolution plan; the shape reaches past the area's edges.
+    uitest::LookReset reset;
+    const GlowScope glow (true, 1.0f);
+
+    struct Area { int w, h; float size; };
+    const Area areas[] = { { 37, 29, 30.0f }, { 131, 77, 30.0f }, { 257, 300, 45.0f }, { 1031, 1029, 30.0f }, { 903, 211, 80.0f } };
+
+    const auto render = [] (const Area& a, bool wide)
+    {
+        RasterWide::allowWideInstructions (wide);
+        juce::Path shape;
+        shape.addEllipse (-10.0f, (float) a.h * 0.2f, (float) a.w * 0.4f, (float) a.h * 0.5f);
+        shape.addStar ({ (float) a.w * 0.7f, (float) a.h * 0.6f }, 7, 3.0f, (float) a.h * 0.45f, 0.3f);
+
+        juce::Image image (juce::Image::ARGB, a.w, a.h, true);
+        juce::Graphics g (image);
+        ShadowStyle style (5);
+        style.setCacheArea ({ 0, 0, a.w, a.h }, 7);
+        drawGlowIfEnabled (style, g, shape, juce::Colour (0xFF3D7BFFu), a.size);
+        RasterWide::allowWideInstructions (true);
+        return image;
+    };
+
+    for (const auto& a : areas)
+    {
+        const auto wide = render (a, true), plain = render (a, false);
+        EXPECT_FALSE (uitest::inkBounds (plain).isEmpty()) << a.w << " x " << a.h;
+        EXPECT_EQ (uitest::countDifferentPixels (wide, plain), 0) << a.w << " x " << a.h;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "layouts/LayoutFiles.h"
 #include "ui/ColourMaps.h"
+#include "ui/RasterWide.h"
 #include "ui/ThemePalette.h"
 #include "widgets/audio/AudioWidgetDrawing.h"
 #include "widgets/audio/SettingsStack.h"
@@ -210,7 +211,7 @@ void OscilloscopeWidget::paintPath (juce::Image::BitmapData& pixels, float w, fl
 
     if (! mapped)
     {
-        Raster::blendPlane (pixels, tracePlane, ThemePalette::accent.getPixelARGB());
+        RasterWide::blendPlane (pixels, tracePlane, ThemePalette::accent.getPixelARGB());
         return;
     }
 
@@ -225,5 +226,5 @@ void OscilloscopeWidget::paintPath (juce::Image::BitmapData& pixels, float w, fl
         rowColours.fillFromGradient (gradient, 0.0f, h, s);
     }
 
-    Raster::blendPlaneByRow (pixels, tracePlane, rowColours.data());
+    RasterWide::blendPlaneByRow (pixels, tracePlane, rowColours.data());
 }

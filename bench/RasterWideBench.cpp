@@ -1,0 +1,48 @@
+// Laying a 1600 × 500 frame (a translucent plate with a glow, as an audio widget's is) over a
+// flat colour, on Raster's SSE2 path and on RasterWide's AVX2 one.
+#include <benchmark/benchmark.h>
+
+#include "ui/RasterWide.h"
+
+namespace
+{
+    juce::Image translucentFrame()
+    {
+        juce::Image frame (juce::Image::ARGB, 1600, 500, true);
+        juce::Graphics g (frame);
+        g.setColour (juce::Colour (0xFF1D1D21).withAlpha (0.85f));
+        g.fillRoundedRectangle (frame.getBounds().toFloat(), 6.0f);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x803D7BFF), 0.0f, 250.0f, juce::Colour (0x10FF5B5B), 1600.0f, 250.0f, false));
+        g.fillRect (0, 150, 1600, 200);
+        return frame;
+    }
+
+    void composeFrame (benchmark::State& state, bool wide)
+    {
+        const auto frame = translucentFrame();
+        auto work = frame.createCopy();
+        RasterWide::allowWideInstructions (wide);
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            {
+                const juce::Image::BitmapData from (frame, juce::Image::BitmapData::readOnly);
+                juce::Image::BitmapData to (work, juce::Image::BitmapData::writeOnly);
+                for (int y = 0; y < 500; ++y)
+                    std::memcpy (to.getLinePointer (y), from.getLinePointer (y), 1600 * 4);
+            }
+            state.ResumeTiming();
+
+            juce::Image::BitmapData pixels (work, juce::Image::BitmapData::readWrite);
+            RasterWide::composeOverColour (pixels, juce::PixelARGB (255, 0x10, 0x12, 0x16));
+            benchmark::DoNotOptimize (pixels.data);
+        }
+
+        RasterWide::allowWideInstructions (true);
+    }
+}
+
+static void BM_ComposeOverColour (benchmark::State& s, bool wide) { composeFrame (s, wide); }
+BENCHMARK_CAPTURE (BM_ComposeOverColour, sse2, false)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (BM_ComposeOverColour, avx2, true)->Unit (benchmark::kMicrosecond);
