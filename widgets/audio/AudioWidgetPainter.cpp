@@ -1,6 +1,7 @@
 #include "widgets/audio/AudioWidgetPainter.h"
 
 #include "ui/OpaqueFrame.h"
+#include "ui/RasterWide.h"
 
 namespace
 {
@@ -87,7 +88,7 @@ void AudioWidgetPainter::endFrame()
     {
         tiles.analyse (frame);
         for (const auto& r : tiles.getBlendedArea())
-            Raster::composeOverColour (*pixels, Raster::pixelFromNative (backdropPixel), r);
+            RasterWide::composeOverColour (*pixels, Raster::pixelFromNative (backdropPixel), r);
 
         pixels.reset();
         return;
