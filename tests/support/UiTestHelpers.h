@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "tests/support/MouseEvents.h"
@@ -52,6 +54,20 @@ namespace uitest
     }
 
     // How many pixels two images of one size differ in; -1 when their sizes differ.
+    // Whether two ARGB images of one size hold the same bytes: premultiplied pixels compared as
+    // they are, which countDifferentPixels's colours would not tell apart.
+    inline bool samePixelBytes (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) a.getWidth() * (size_t) pa.pixelStride) != 0)
+                return false;
+        return true;
+    }
+
     inline int countDifferentPixels (const juce::Image& a, const juce::Image& b)
     {
         if (a.getBounds() != b.getBounds())

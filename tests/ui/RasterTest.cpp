@@ -2,6 +2,8 @@
 // shapes must come out the same to within a level or two of anti-aliasing.
 #include <gtest/gtest.h>
 
+#include "tests/support/UiTestHelpers.h"
+
 #include "ui/Raster.h"
 
 #include <algorithm>
@@ -394,15 +396,6 @@ namespace
         return values;
     }
 
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < a.getHeight(); ++y)
-            if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) a.getWidth() * 4) != 0)
-                return false;
-        return true;
-    }
-
     juce::Image noisyPicture (int w, int h, int seed)
     {
         juce::Image image (juce::Image::ARGB, w, h, true);
@@ -528,7 +521,7 @@ TEST (Raster, aFillCopiedFromItsPictureFilledWholeLeavesWhatTheBlendLeaves)
                 }
             }
 
-            EXPECT_TRUE (samePixels (plain, copied)) << (perPixel ? "per column" : "one colour") << ", pass " << pass;
+            EXPECT_TRUE (uitest::samePixelBytes (plain, copied)) << (perPixel ? "per column" : "one colour") << ", pass " << pass;
         }
     }
 }

@@ -3,6 +3,8 @@
 // remainder of eight, each must give exactly the same pixels.
 #include <gtest/gtest.h>
 
+#include "tests/support/UiTestHelpers.h"
+
 #include "ui/CpuFeatures.h"
 #include "ui/RasterWide.h"
 
@@ -48,15 +50,6 @@ namespace
             row[start] = 0.6f; // something to draw on every drawn row
             plane.markRow (y, start, end);
         }
-    }
-
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < a.getHeight(); ++y)
-            if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) a.getWidth() * 4) != 0)
-                return false;
-        return true;
     }
 
     struct Size { int w, h; };
@@ -131,13 +124,13 @@ TEST_F (RasterWideTest, planesBlendAsRastersOwnBlends)
             };
 
             const auto one = bothPaths (start, drawFrom ([colour] (auto& p, auto& c) { RasterWide::blendPlane (p, c, colour); }));
-            EXPECT_TRUE (samePixels (one.first, one.second)) << size.w << " x " << size.h << ", one colour";
+            EXPECT_TRUE (uitest::samePixelBytes (one.first, one.second)) << size.w << " x " << size.h << ", one colour";
 
             const auto byRow = bothPaths (start, drawFrom ([&rowColours] (auto& p, auto& c) { RasterWide::blendPlaneByRow (p, c, rowColours.data()); }));
-            EXPECT_TRUE (samePixels (byRow.first, byRow.second)) << size.w << " x " << size.h << ", by row";
+            EXPECT_TRUE (uitest::samePixelBytes (byRow.first, byRow.second)) << size.w << " x " << size.h << ", by row";
 
             // And the blend really drew something where there was coverage.
-            EXPECT_FALSE (samePixels (one.first, start)) << size.w << " x " << size.h;
+            EXPECT_FALSE (uitest::samePixelBytes (one.first, start)) << size.w << " x " << size.h;
         }
     }
 }
@@ -159,7 +152,7 @@ TEST_F (RasterWideTest, composingOverAColourMatchesRastersOwn)
             for (const auto& clip : clips)
             {
                 const auto result = bothPaths (start, [&] (juce::Image::BitmapData& p) { RasterWide::composeOverColour (p, backdrop, clip); });
-                EXPECT_TRUE (samePixels (result.first, result.second)) << size.w << " x " << size.h << " clip " << clip.toString();
+                EXPECT_TRUE (uitest::samePixelBytes (result.first, result.second)) << size.w << " x " << size.h << " clip " << clip.toString();
 
                 // Only the clip is touched, and it comes out opaque.
                 const auto area = clip.isEmpty() ? start.getBounds() : clip.getIntersection (start.getBounds());
