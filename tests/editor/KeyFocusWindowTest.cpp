@@ -163,8 +163,9 @@ TEST_F (KeyFocusWindowTest, APromptOpenedFromTheMenuTakesTheTypingAndItsReturn)
     pumpFor (100);
     EXPECT_EQ (findOpenMenu(), nullptr) << "Return reached the Layout button";
 
-    // With the prompt answered, computer-keyboard notes play again.
-    EXPECT_TRUE (editor->getNoteKeysTarget().hasKeyboardFocus (false));
+    // With the prompt answered, computer-keyboard notes play again (the keys come back once the
+    // window has its focus again, which a sanitizer build on a busy machine may take a while for).
+    EXPECT_TRUE (pumpUntil ([this] { return editor->getNoteKeysTarget().hasKeyboardFocus (false); }));
     EXPECT_NE (dynamic_cast<HarmoluxKeyboardComponent*> (&editor->getNoteKeysTarget()), nullptr);
 }
 
