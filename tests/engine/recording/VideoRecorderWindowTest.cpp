@@ -466,7 +466,11 @@ TEST_F (VideoRecorderWindowTest, aTakeStopsByItselfAtItsSizeLimit)
     EXPECT_TRUE (p->fetchVideoStoppedAtLimit());
     const auto file = p->getLastVideoFile();
     ASSERT_TRUE (file.existsAsFile());
-    EXPECT_GE (file.getSize(), 9700000);
+    // The take stops once the file and the pictures still queued for the encoder are projected to
+    // reach 97 % of the limit; the encoder may pack those last pictures a little smaller than
+    // projected (a sanitizer build, painting slowly, queues more of them), so the file ends near
+    // 97 %, never over the limit.
+    EXPECT_GE (file.getSize(), 9500000);
     EXPECT_LE (file.getSize(), 10000000);
     EXPECT_GT (MediaProbe::probe (file)["format"]["duration"].toString().getDoubleValue(), 0.5);
 }
