@@ -1,13 +1,9 @@
 #include "ui/RasterWide.h"
 
-#include "ui/CpuFeatures.h"
-
 #include <cstring>
 
 namespace
 {
-    bool wideInstructionsAllowed = true;
-
     juce::Rectangle<int> wholeTarget (const juce::Image::BitmapData& target) noexcept
     {
         return { target.width, target.height };
@@ -102,12 +98,12 @@ namespace RasterWide
 {
     void allowWideInstructions (bool allowed) noexcept
     {
-        wideInstructionsAllowed = allowed;
+        Raster::allowShortcuts (Raster::mayCopy(), allowed);
     }
 
     bool useWideInstructions() noexcept
     {
-        return wideInstructionsAllowed && CpuFeatures::hasAvx2();
+        return Raster::mayUseAvx2();
     }
 
     void blendPlane (juce::Image::BitmapData& target, CoveragePlane& plane, juce::PixelARGB colour) noexcept

@@ -11,8 +11,8 @@
 // (and the SSE2 ones elsewhere): every pixel comes out exactly as Raster's own gives it.
 namespace RasterWide
 {
-    // Whether the AVX2 paths (these and GlowField's) may run where the processor has them; tests
-    // switch them off to compare. On by default.
+    // Whether the AVX2 paths (these, GlowField's and Raster's own) may run where the processor has
+    // them: the one switch Raster::allowShortcuts also sets. Tests switch it off to compare.
     void allowWideInstructions (bool allowed) noexcept;
     bool useWideInstructions() noexcept;
 
