@@ -221,12 +221,42 @@ EditBar::EditBar()
     timesLabel.setJustificationType (juce::Justification::centred);
     timesLabel.setBorderSize ({});
     addAndMakeVisible (timesLabel);
-
-    setUpNumberField (widthField, true);
-    setUpNumberField (heightField, false);
 }
 
 EditBar::~EditBar() = default;
+
+void EditBar::makeNumberFields()
+{
+    if (widthField != nullptr)
+        return;
+
+    widthField = std::make_unique<NumberField>();
+    heightField = std::make_unique<NumberField>();
+    setUpNumberField (*widthField, true);
+    setUpNumberField (*heightField, false);
+    setWindowSizeFields (true);
+    resized();
+}
+
+void EditBar::visibilityChanged()
+{
+    if (isVisible())
+    {
+        makeNumberFields();
+        return;
+    }
+
+    // Not at once: a field's own key or focus callback may be what hid the bar.
+    juce::Component::SafePointer<EditBar> safe (this);
+    juce::MessageManager::callAsync ([safe]
+    {
+        if (safe != nullptr && ! safe->isVisible())
+        {
+            safe->widthField.reset();
+            safe->heightField.reset();
+        }
+    });
+}
 
 void EditBar::setUpCaption (juce::Label& caption, const juce::String& text)
 {
@@ -337,10 +367,13 @@ void EditBar::setSnapOn (bool on)
 
 void EditBar::setWindowSizeFields (bool force)
 {
-    if (force || ! widthField.hasKeyboardFocus (true))
-        widthField.setText (juce::String (windowWidth), false);
-    if (force || ! heightField.hasKeyboardFocus (true))
-        heightField.setText (juce::String (windowHeight), false);
+    if (widthField == nullptr)
+        return;   // made with the size in them
+
+    if (force || ! widthField->hasKeyboardFocus (true))
+        widthField->setText (juce::String (windowWidth), false);
+    if (force || ! heightField->hasKeyboardFocus (true))
+        heightField->setText (juce::String (windowHeight), false);
 }
 
 void EditBar::refreshRatioLabel()
@@ -365,8 +398,8 @@ void EditBar::refreshRatioLabel()
 void EditBar::applyWindowSizeField (bool isWidth)
 {
     const auto r = aspectRatio;
-    const auto typedW = widthField.getText().getIntValue();
-    const auto typedH = heightField.getText().getIntValue();
+    const auto typedW = widthField != nullptr ? widthField->getText().getIntValue() : 0;
+    const auto typedH = heightField != nullptr ? heightField->getText().getIntValue() : 0;
     auto w = typedW > 0 ? typedW : windowWidth;
     auto h = typedH > 0 ? typedH : windowHeight;
 
@@ -527,17 +560,22 @@ void EditBar::resized()
     }
 
     const auto sizeShown = room > sizeSectionWidth - 1;
-    for (auto* c : { (juce::Component*) &sizeCaption, (juce::Component*) &widthField,
-                     (juce::Component*) &timesLabel, (juce::Component*) &heightField })
-        c->setVisible (sizeShown);
+    for (auto* c : { (juce::Component*) &sizeCaption, (juce::Component*) widthField.get(),
+                     (juce::Component*) &timesLabel, (juce::Component*) heightField.get() })
+        if (c != nullptr)
+            c->setVisible (sizeShown);
 
     if (sizeShown)
     {
         place (sizeCaption, 30, captionHeight);
         gap (4);
-        place (widthField, fieldWidth, fieldHeight);
+        if (widthField != nullptr)
+            place (*widthField, fieldWidth, fieldHeight);
+        else
+            gap (fieldWidth);
         place (timesLabel, timesSize, timesSize);
-        place (heightField, fieldWidth, fieldHeight);
+        if (heightField != nullptr)
+            place (*heightField, fieldWidth, fieldHeight);
     }
 }
 
@@ -550,8 +588,10 @@ void EditBar::lookAndFeelChanged()
         label->setFont (valueFont());
     // Text already in a field keeps the colour it was typed in unless told otherwise; the field's
     // own colour stays unset, so that it follows the look and feel.
-    for (auto* field : { &widthField, &heightField })
+    for (auto* field : { widthField.get(), heightField.get() })
     {
+        if (field == nullptr)
+            continue;
         field->applyFontToAllText (valueFont());
         field->applyColourToAllText (field->findColour (juce::TextEditor::textColourId), false);
     }

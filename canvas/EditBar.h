@@ -109,12 +109,17 @@ public:
     juce::Label& getRatioCaption() noexcept { return ratioCaption; }
     juce::Label& getSizeCaption() noexcept { return sizeCaption; }
     juce::Label& getTimesLabel() noexcept { return timesLabel; }
-    NumberField& getWidthField() noexcept { return widthField; }
-    NumberField& getHeightField() noexcept { return heightField; }
+    // The window-size fields exist while the bar shows (each juce::TextEditor keeps a desktop-wide
+    // mouse poll running for as long as it exists); asking for one makes them.
+    NumberField& getWidthField() { makeNumberFields(); return *widthField; }
+    NumberField& getHeightField() { makeNumberFields(); return *heightField; }
+    bool hasNumberFields() const noexcept { return widthField != nullptr; }
 
 private:
     void setUpCaption (juce::Label& caption, const juce::String& text);
     void setUpNumberField (NumberField& field, bool isWidth);
+    void makeNumberFields();
+    void visibilityChanged() override;
     void showRatioMenu();
 
     juce::Label arrangeCaption;
@@ -134,7 +139,7 @@ private:
     double aspectRatio = 0.0;
 
     juce::Label sizeCaption;
-    NumberField widthField, heightField;
+    std::unique_ptr<NumberField> widthField, heightField;
     juce::Label timesLabel;
 
     int windowWidth = 0, windowHeight = 0;

@@ -121,7 +121,7 @@ void AudioPluginAudioProcessorEditor::openOptionsWindow()
         window->setLookAndFeel (&shared);
 
     window->setContentNonOwned (&optionsPanel, false);
-    window->getTooltipWindow().setLookAndFeel (&lookAndFeel);
+    window->getTooltips().setLookAndFeel (&lookAndFeel);
     window->onPaint = [this] { ownTheme.applyIfDifferent(); };
     window->setResizable (true, false);
     window->setResizeLimits (minOptionsWidth, minOptionsHeight, maxOptionsWidth, maxOptionsHeight);

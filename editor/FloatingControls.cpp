@@ -17,8 +17,6 @@ FloatingControls::FloatingControls()
             onLeaveFocusMode();
     };
     addAndMakeVisible (button);
-
-    addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
 }
 
 FloatingControls::~FloatingControls()
@@ -47,6 +45,12 @@ void FloatingControls::setTarget (juce::Component* newTarget, juce::Rectangle<in
 {
     target = newTarget;
     targetArea = area;
+
+    // The native window exists only while the button shows: each one ticks a vertical-blank timer
+    // of its own, which would wake an idle program a hundred times a second for nothing.
+    if (! isOnDesktop())
+        addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+
     updatePosition();
 
     if (! isVisible())
@@ -73,6 +77,7 @@ void FloatingControls::hide()
 {
     stopTimer();
     setVisible (false);
+    removeFromDesktop();
 }
 
 void FloatingControls::resized()

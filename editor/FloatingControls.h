@@ -8,7 +8,8 @@
 
 // The standalone's way out of focus mode: a small button in a desktop window of its own that
 // sits over the top-right corner of an area of its target (the editor) and follows it on a
-// 33 ms timer. It never takes the keyboard focus, so the editor keeps its shortcuts.
+// 33 ms timer. It never takes the keyboard focus, so the editor keeps its shortcuts. Its window
+// is on the desktop only while it shows.
 class FloatingControls final : public juce::Component,
                                private juce::Timer
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/LookDefaults.h"
+#include "ui/RestingTooltips.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,13 +15,11 @@ public:
     OptionsWindow (const juce::String& title, juce::Colour background, int buttons, bool placeOnDesktop = true)
         : juce::DocumentWindow (title, background, buttons, placeOnDesktop)
     {
-        // Straight to the component: a resizable window's own add warns about anything but content.
-        juce::Component::addChildComponent (tooltipWindow);
     }
 
     ~OptionsWindow() override
     {
-        tooltipWindow.setLookAndFeel (nullptr);
+        tooltips.setLookAndFeel (nullptr);
         setLookAndFeel (nullptr);
     }
 
@@ -40,12 +39,14 @@ public:
         juce::DocumentWindow::paint (g);
     }
 
-    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+    juce::TooltipWindow& getTooltipWindow() { return tooltips.getWindow(); }
+    RestingTooltips& getTooltips() noexcept { return tooltips; }
 
     std::function<void()> onClose;
     std::function<void()> onPaint;
 
 private:
-    // Tooltips of the panel show inside this window.
-    juce::TooltipWindow tooltipWindow { nullptr, LookDefaults::tooltipDelayMs };
+    // Tooltips of the panel show inside this window (added straight to the component: a
+    // resizable window's own add warns about anything but content).
+    RestingTooltips tooltips { *this, LookDefaults::tooltipDelayMs };
 };

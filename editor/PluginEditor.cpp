@@ -102,7 +102,6 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     setOpaque (true);
 
     addChildComponent (promptDialog);
-    addChildComponent (tooltipWindow);
 
     // The leave-focus button floats over the standalone's window; the plug-in keeps its focus button.
     if (isStandalone())

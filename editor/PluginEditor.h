@@ -299,7 +299,8 @@ public:
     WidgetInspector& getInspector() noexcept { return inspector; }
     bool isPaletteVisible() const noexcept { return paletteVisible; }
     PromptDialog& getPromptDialog() noexcept { return promptDialog; }
-    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+    juce::TooltipWindow& getTooltipWindow() { return tooltips.getWindow(); }
+    RestingTooltips& getTooltips() noexcept { return tooltips; }
     HarmoluxLookAndFeel& getOwnLookAndFeel() noexcept { return lookAndFeel; }
     bool isLayoutDirty() const noexcept { return layoutDirty; }
     int getSourceMode() const noexcept { return sourceMode; }
@@ -386,7 +387,7 @@ private:
     juce::String currentLayoutName;
     PromptDialog promptDialog;
     // Parented to the editor, so that tooltips show in the plug-in's window too, in its theme.
-    juce::TooltipWindow tooltipWindow { nullptr, LookDefaults::tooltipDelayMs };
+    RestingTooltips tooltips { *this, LookDefaults::tooltipDelayMs };
     bool paletteVisible = false;
 
     // The canvas's editing tools, shown in edit mode. The inspector may hold a widget's settings

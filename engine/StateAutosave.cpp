@@ -13,7 +13,8 @@ StateAutosave::~StateAutosave()
 void StateAutosave::start()
 {
     markSaved (snapshot());
-    startTimer (checkIntervalMs);
+    changeWaiting = false;
+    startTimer (getNextCheckIntervalMs());
 }
 
 void StateAutosave::stop()
@@ -56,11 +57,14 @@ void StateAutosave::check (juce::uint32 nowMs)
     save();
 
     // Also after a failed save (which its writer reported): the next change tries again, and a
-    // folder that refuses is not asked five times a second.
+    // folder that refuses is not asked again and again.
     markSaved (current);
 }
 
 void StateAutosave::timerCallback()
 {
     check (juce::Time::getMillisecondCounter());
+
+    if (const auto interval = getNextCheckIntervalMs(); getTimerInterval() != interval)
+        startTimer (interval);
 }

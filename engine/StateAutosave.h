@@ -8,11 +8,15 @@
 // settings live only in the state (the status bar's items, recording and video settings, sustain,
 // the MIDI output, the metronome); without this they reached disk only when the standalone quit
 // normally, and a host never heard that its project had changed. The state is compared as text,
-// so that no change is missed, wherever it was made. Message thread, apart from markSaved.
+// so that no change is missed, wherever it was made. While nothing has changed it looks once a
+// second (it wakes an idle program, and builds the whole state as text each time); once a
+// change is seen it looks five times a second until the change is saved. Message thread, apart
+// from markSaved.
 class StateAutosave : private juce::Timer
 {
 public:
     static constexpr int checkIntervalMs = 200;
+    static constexpr int idleCheckIntervalMs = 1000;
     // A change is saved once nothing more has changed for this long (a slider's drag is one save).
     static constexpr juce::uint32 quietMs = 500;
 
@@ -30,6 +34,9 @@ public:
 
     // One check at the given millisecond counter (the timer passes its own).
     void check (juce::uint32 nowMs);
+
+    // How long until the next check: short while a change waits to be saved.
+    int getNextCheckIntervalMs() const noexcept { return changeWaiting ? checkIntervalMs : idleCheckIntervalMs; }
 
 private:
     void timerCallback() override;

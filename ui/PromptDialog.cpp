@@ -37,14 +37,6 @@ PromptDialog::PromptDialog()
     message.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (message);
 
-    textField.setJustification (juce::Justification::centredLeft);
-    textField.setFont (interfaceFont (14.0f, 400));
-    textField.setIndents (10, 8);
-    textField.onReturnKey = [this] { accept(); };
-    textField.onEscapeKey = [this] { dismiss(); };
-    textField.onTextChange = [this] { updateMessageForText(); };
-    addAndMakeVisible (textField);
-
     cancelButton.setStyle (buttonStyleField);
     cancelButton.onClick = [this] { dismiss(); };
     addAndMakeVisible (cancelButton);
@@ -70,14 +62,50 @@ PromptDialog::~PromptDialog()
     juce::Desktop::getInstance().removeFocusChangeListener (this);
 }
 
+juce::TextEditor& PromptDialog::getTextField()
+{
+    if (textField == nullptr)
+    {
+        textField = std::make_unique<juce::TextEditor>();
+        textField->setJustification (juce::Justification::centredLeft);
+        textField->setFont (interfaceFont (14.0f, 400));
+        textField->setIndents (10, 8);
+        textField->onReturnKey = [this] { accept(); };
+        textField->onEscapeKey = [this] { dismiss(); };
+        textField->onTextChange = [this] { updateMessageForText(); };
+        addChildComponent (*textField);
+        applyPaletteColours();
+        resized();
+    }
+
+    return *textField;
+}
+
+void PromptDialog::visibilityChanged()
+{
+    if (isVisible() || textField == nullptr)
+        return;
+
+    // Not at once: the field's own key or focus callback may be what hid the card.
+    juce::Component::SafePointer<PromptDialog> safe (this);
+    juce::MessageManager::callAsync ([safe]
+    {
+        if (safe != nullptr && ! safe->isVisible())
+            safe->textField.reset();
+    });
+}
+
 void PromptDialog::applyPaletteColours()
 {
     title.setColour (juce::Label::textColourId, ThemePalette::text);
     message.setColour (juce::Label::textColourId, ThemePalette::textSecondary);
-    textField.setColour (juce::TextEditor::backgroundColourId, ThemePalette::fieldBackground);
-    textField.setColour (juce::TextEditor::outlineColourId, ThemePalette::fieldOutline);
-    textField.setColour (juce::TextEditor::focusedOutlineColourId, ThemePalette::accent);
-    textField.setColour (juce::TextEditor::textColourId, ThemePalette::text);
+    if (textField == nullptr)
+        return;
+
+    textField->setColour (juce::TextEditor::backgroundColourId, ThemePalette::fieldBackground);
+    textField->setColour (juce::TextEditor::outlineColourId, ThemePalette::fieldOutline);
+    textField->setColour (juce::TextEditor::focusedOutlineColourId, ThemePalette::accent);
+    textField->setColour (juce::TextEditor::textColourId, ThemePalette::text);
 }
 
 void PromptDialog::lookAndFeelChanged()
@@ -98,8 +126,8 @@ void PromptDialog::show (const juce::String& titleText, const juce::String& mess
     cancelButton.setButtonText ("Cancel");
     cancelButton.setVisible (true);
     alternativeButton.setVisible (false);
-    textField.setText (initialText, false);
-    textField.setVisible (true);
+    getTextField().setText (initialText, false);
+    textField->setVisible (true);
     updateMessageForText();
 
     bringUp();
@@ -109,7 +137,8 @@ void PromptDialog::show (const juce::String& titleText, const juce::String& mess
     juce::Component::SafePointer<PromptDialog> safe (this);
     juce::MessageManager::callAsync ([safe]
     {
-        if (safe != nullptr && safe->isVisible() && safe->isShowing() && safe->textField.isVisible())
+        if (safe != nullptr && safe->isVisible() && safe->isShowing() && safe->textField != nullptr
+            && safe->textField->isVisible())
             safe->focusTextField();
     });
 }
@@ -129,7 +158,8 @@ void PromptDialog::showMessage (const juce::String& titleText, const juce::Strin
     cancelButton.setVisible (dismissText.isNotEmpty());
     alternativeButton.setButtonText (alternativeText);
     alternativeButton.setVisible (alternativeText.isNotEmpty());
-    textField.setVisible (false);
+    if (textField != nullptr)
+        textField->setVisible (false);
 
     bringUp();
 }
@@ -143,24 +173,27 @@ void PromptDialog::bringUp()
 
 void PromptDialog::focusTextField()
 {
-    if (textField.isShowing())
-        textField.grabKeyboardFocus();
-    textField.selectAll();
+    if (textField == nullptr)
+        return;
+
+    if (textField->isShowing())
+        textField->grabKeyboardFocus();
+    textField->selectAll();
 }
 
 void PromptDialog::takeFocusBack()
 {
     if (messageMode)
         grabKeyboardFocus();
-    else if (textField.isShowing())
-        textField.grabKeyboardFocus();
+    else if (textFieldShows())
+        textField->grabKeyboardFocus();
 }
 
 void PromptDialog::focusGained (FocusChangeType)
 {
     // Brought to the front with the focus: in prompt mode the keys belong in the text field.
-    if (! messageMode && textField.isShowing())
-        textField.grabKeyboardFocus();
+    if (! messageMode && textFieldShows())
+        textField->grabKeyboardFocus();
 }
 
 void PromptDialog::globalFocusChanged (juce::Component* focused)
@@ -180,7 +213,8 @@ void PromptDialog::updateMessageForText()
     if (messageMode)
         return;
 
-    const auto note = noteForText != nullptr ? noteForText (textField.getText()) : juce::String();
+    const auto text = textField != nullptr ? textField->getText() : juce::String();
+    const auto note = noteForText != nullptr ? noteForText (text) : juce::String();
     message.setText (note.isNotEmpty() ? note : promptMessage, juce::dontSendNotification);
 }
 
@@ -264,7 +298,7 @@ void PromptDialog::accept()
     }
     else
     {
-        const auto text = textField.getText().trim();
+        const auto text = textField != nullptr ? textField->getText().trim() : juce::String();
         const auto callback = onSubmit;
         setVisible (false);
         if (callback != nullptr)
@@ -321,7 +355,8 @@ void PromptDialog::resized()
 
         title.setBounds (x, top + 22, cw, 26);
         message.setBounds (x, top + 54, cw, 20);
-        textField.setBounds (x, top + 90, cw, 38);
+        if (textField != nullptr)
+            textField->setBounds (x, top + 90, cw, 38);
 
         const auto acceptW = juce::jmin (cw, 96);
         const auto rest = cw - acceptW - juce::jmin (10, cw - acceptW);

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 // The editor's in-window modal card. It covers the whole editor and dims what lies behind it.
 // In prompt mode it asks for one line of text; in message mode it shows a wrapped message with
@@ -13,7 +14,9 @@
 // caller installs the callbacks it needs before showing it; the card is hidden before the
 // callback runs, so a callback may show it again.
 // While the card shows it keeps the keyboard focus of its window: keys go to its text field (or
-// to the card in message mode), never to a control behind it.
+// to the card in message mode), never to a control behind it. The text field exists only while a
+// prompt shows (every juce::TextEditor keeps a desktop-wide mouse poll running, ten times a
+// second, for as long as it exists).
 class PromptDialog : public juce::Component,
                      private juce::FocusChangeListener
 {
@@ -63,7 +66,9 @@ public:
     bool isMessageMode() const noexcept { return messageMode; }
     juce::String getTitleText() const { return title.getText(); }
     juce::String getMessageText() const { return message.getText(); }
-    juce::TextEditor& getTextField() noexcept { return textField; }
+    // The prompt's text field, made when it is not there yet.
+    juce::TextEditor& getTextField();
+    bool hasTextField() const noexcept { return textField != nullptr; }
     IconTextButton& getAcceptButton() noexcept { return acceptButton; }
     IconTextButton& getCancelButton() noexcept { return cancelButton; }
     IconTextButton& getAlternativeButton() noexcept { return alternativeButton; }
@@ -73,6 +78,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
     bool keyPressed (const juce::KeyPress&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void focusGained (FocusChangeType) override;
@@ -88,13 +94,14 @@ private:
     void updateMessageForText();
     bool isShowingCard (const Card&) const;
     void globalFocusChanged (juce::Component*) override;
+    bool textFieldShows() const { return textField != nullptr && textField->isShowing(); }
 
     bool messageMode = false;
     int messageCardHeight = 240;
     juce::String promptMessage;
     std::deque<Card> waiting;
     juce::Label title, message;
-    juce::TextEditor textField;
+    std::unique_ptr<juce::TextEditor> textField;
     IconTextButton cancelButton { "Cancel" }, acceptButton { "Save" }, alternativeButton { "" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PromptDialog)

@@ -8,6 +8,7 @@
 #include "tests/support/FakeAudioDevices.h"
 #include "tests/support/ProcessorTestSupport.h"
 #include "tests/support/RepaintCounter.h"
+#include "widgets/rhythm/MetronomeStripWidget.h"
 
 using namespace EditorTest;
 
@@ -315,4 +316,63 @@ TEST_F (EditorFramePace, slowTicksKeepTheDeviceChecksToTime)
     }
 
     getStandaloneDeviceManager = nullptr;
+}
+
+// JUCE polls the mouse ten times a second, for the whole program, while any text field exists,
+// and a tooltip window polls it eight times a second more: an editor at rest keeps none of them,
+// and each comes only while it is used.
+TEST_F (EditorFramePace, anEditorAtRestKeepsNothingThatPollsTheMouse)
+{
+    showWidgets ({ "keyboard", "metronome", "chordName" });
+    const auto countInTree = [this] (auto* typeTag)
+    {
+        using T = std::remove_pointer_t<decltype (typeTag)>;
+        int n = 0;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+        {
+            n += dynamic_cast<T*> (&c) != nullptr ? 1 : 0;
+            for (auto* child : c.getChildren())
+                visit (*child);
+        };
+        visit (*editor);
+        return n;
+    };
+    const auto textFields = [&] { return countInTree ((juce::TextEditor*) nullptr); };
+    const auto pumpUntilNoTextFields = [&] { return pumpUntil ([&] { return textFields() == 0; }); };
+
+    EXPECT_EQ (textFields(), 0);
+    EXPECT_EQ (countInTree ((juce::TooltipWindow*) nullptr), 0);
+
+    // A prompt's field, while it shows.
+    auto& prompt = editor->getPromptDialog();
+    prompt.show ("Save Layout As", "Name this layout", "Mine", "Save");
+    EXPECT_EQ (textFields(), 1);
+    prompt.dismiss();
+    EXPECT_TRUE (pumpUntilNoTextFields());
+
+    // The edit bar's window-size fields, in edit mode.
+    editor->getEditButton().onClick();
+    ASSERT_TRUE (canvas->isEditMode());
+    EXPECT_EQ (textFields(), 2);
+    editor->getEditButton().onClick();
+    ASSERT_FALSE (canvas->isEditMode());
+    EXPECT_TRUE (pumpUntilNoTextFields());
+
+    // A metronome bar's inline field, while a value is typed; what was typed is kept.
+    auto* strip = findWidget<MetronomeStripWidget> (*editor);
+    ASSERT_NE (strip, nullptr);
+    auto* bar = &strip->getBar();
+    bar->beginEdit (MetronomeBarZone::bpm);
+    EXPECT_EQ (textFields(), 1);
+    bar->getInlineEditor().setText ("97", false);
+    bar->commitEdit();
+    EXPECT_DOUBLE_EQ (processor.metronome.bpm.load(), 97.0);
+    EXPECT_TRUE (pumpUntilNoTextFields());
+
+    // A tooltip window comes with the mouse and goes when it rests.
+    auto& tooltips = editor->getTooltips();
+    tooltips.noteMouseMove ({ 100.0f, 100.0f }, 1000);
+    EXPECT_EQ (countInTree ((juce::TooltipWindow*) nullptr), 1);
+    tooltips.checkRest (1000 + (juce::uint32) RestingTooltips::restMs);
+    EXPECT_EQ (countInTree ((juce::TooltipWindow*) nullptr), 0);
 }

@@ -132,6 +132,10 @@ TEST_F (PluginModesTest, EscapeLeavesFocusModeAndIsNotTakenOtherwise)
 
 TEST_F (StandaloneModesTest, FloatingButtonSitsOverTheTopRightCornerAndLeavesFocusMode)
 {
+    // Until it shows it has no window of its own (every window keeps a timer ticking).
+    ASSERT_NE (editor->getFloatingControls(), nullptr);
+    EXPECT_FALSE (editor->getFloatingControls()->isOnDesktop());
+
     editor->getFocusButton().onClick();
     ASSERT_TRUE (editor->isFocusApplied());
     EXPECT_FALSE (chromeShows());
@@ -160,6 +164,7 @@ TEST_F (StandaloneModesTest, FloatingButtonSitsOverTheTopRightCornerAndLeavesFoc
     EXPECT_TRUE (editor->getFullScreenButton().isVisible());
     EXPECT_FALSE (floating->isVisible());
     EXPECT_FALSE (floating->isFollowing());
+    EXPECT_FALSE (floating->isOnDesktop());
 }
 
 TEST_F (StandaloneModesTest, FloatingButtonComesBackWhenTheHiddenWindowShowsAgain)

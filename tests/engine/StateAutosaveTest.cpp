@@ -56,6 +56,30 @@ TEST (StateAutosave, aChangeIsSavedOnceItHasRestedAndOnlyThen)
     }
 }
 
+TEST (StateAutosave, looksRarelyWhileNothingChangesAndOftenWhileAChangeWaits)
+{
+    FakeState s;
+    s.autosave.markSaved (s.text);
+
+    const auto idle = StateAutosave::idleCheckIntervalMs, waiting = StateAutosave::checkIntervalMs;
+    ASSERT_GE (idle, 5 * waiting);
+    const struct { juce::uint32 atMs; const char* text; int intervalAfter; } steps[] = {
+        { 0, "a", idle },                // nothing changed
+        { 1000, "b", waiting },          // a change waits
+        { 1200, "b", waiting },          // not yet rested
+        { 1000 + quiet, "b", idle },     // saved
+        { 3000, "c", waiting },
+        { 3200, "b", idle },             // back to what was saved: nothing waits
+    };
+
+    for (const auto& step : steps)
+    {
+        s.text = step.text;
+        s.autosave.check (step.atMs);
+        EXPECT_EQ (s.autosave.getNextCheckIntervalMs(), step.intervalAfter) << "at " << step.atMs << " ms";
+    }
+}
+
 TEST (StateAutosave, whatTheHostTookOrRestoredNeedsNoSaveAndAFailedSaveWaitsForTheNextChange)
 {
     FakeState s;

@@ -22,19 +22,39 @@ MetronomeBar::MetronomeBar (MetronomeSettings& s)
     : settings (s),
       tapClock ([] { return juce::Time::getMillisecondCounterHiRes(); })
 {
-    applyEditorColours();
-    editor.setJustification (juce::Justification::centred);
-    editor.onReturnKey = [this] { commitEdit(); };
-    editor.onFocusLost = [this] { commitEdit(); };
-    editor.onEscapeKey = [this] { cancelEdit(); };
-    addChildComponent (editor);
-
     startTimer (timerIntervalMs);
 }
 
 MetronomeBar::~MetronomeBar()
 {
     stopTimer();
+}
+
+juce::TextEditor& MetronomeBar::getInlineEditor()
+{
+    if (editor == nullptr)
+    {
+        editor = std::make_unique<juce::TextEditor>();
+        editor->setJustification (juce::Justification::centred);
+        editor->onReturnKey = [this] { commitEdit(); };
+        editor->onFocusLost = [this] { commitEdit(); };
+        editor->onEscapeKey = [this] { cancelEdit(); };
+        addChildComponent (*editor);
+        applyEditorColours();
+    }
+
+    return *editor;
+}
+
+void MetronomeBar::releaseEditorLater()
+{
+    // Not at once: the editor's own key or focus callback is what ends the edit.
+    juce::Component::SafePointer<MetronomeBar> safe (this);
+    juce::MessageManager::callAsync ([safe]
+    {
+        if (safe != nullptr && ! safe->isEditing())
+            safe->editor.reset();
+    });
 }
 
 MetronomeBarLayout MetronomeBar::computeLayout (int height) const
@@ -86,13 +106,13 @@ void MetronomeBar::resized()
     fields = MetronomeBarRules::arrangeFields (getWidth(), getHeight(), layout,
                                                MetronomeBarRules::textWidth (fonts.signature, " / "));
 
-    if (editZone != MetronomeBarZone::none)
+    if (editZone != MetronomeBarZone::none && editor != nullptr)
     {
         const bool onBpm = editZone == MetronomeBarZone::bpm;
         const auto& font = onBpm ? fonts.bpm : fonts.signature;
-        editor.setBounds (onBpm ? fields.bpm : editZone == MetronomeBarZone::numerator ? fields.numerator : fields.denominator);
-        editor.setFont (font);
-        editor.applyFontToAllText (font);
+        editor->setBounds (onBpm ? fields.bpm : editZone == MetronomeBarZone::numerator ? fields.numerator : fields.denominator);
+        editor->setFont (font);
+        editor->applyFontToAllText (font);
     }
 }
 
@@ -104,12 +124,15 @@ void MetronomeBar::lookAndFeelChanged()
 
 void MetronomeBar::applyEditorColours()
 {
-    editor.setColour (juce::TextEditor::backgroundColourId, ThemePalette::fieldBackground);
-    editor.setColour (juce::TextEditor::outlineColourId, ThemePalette::accent);
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, ThemePalette::accent);
-    editor.setColour (juce::TextEditor::textColourId, ThemePalette::text);
+    if (editor == nullptr)
+        return;
+
+    editor->setColour (juce::TextEditor::backgroundColourId, ThemePalette::fieldBackground);
+    editor->setColour (juce::TextEditor::outlineColourId, ThemePalette::accent);
+    editor->setColour (juce::TextEditor::focusedOutlineColourId, ThemePalette::accent);
+    editor->setColour (juce::TextEditor::textColourId, ThemePalette::text);
     // Text already typed keeps the colour it was typed in.
-    editor.applyColourToAllText (ThemePalette::text, false);
+    editor->applyColourToAllText (ThemePalette::text, false);
 }
 
 void MetronomeBar::paintField (juce::Graphics& g, juce::Rectangle<int> r, bool pressed) const
@@ -365,32 +388,33 @@ void MetronomeBar::beginEdit (MetronomeBarZone zone)
         return;
 
     editZone = zone;
+    auto& field = getInlineEditor();
 
     if (zone == MetronomeBarZone::bpm)
     {
-        editor.setInputRestrictions (bpmEditLength, "0123456789.");
-        editor.setText (juce::String (settings.bpm.load(), 2), false);
+        field.setInputRestrictions (bpmEditLength, "0123456789.");
+        field.setText (juce::String (settings.bpm.load(), 2), false);
     }
     else
     {
-        editor.setInputRestrictions (signatureEditLength, "0123456789");
+        field.setInputRestrictions (signatureEditLength, "0123456789");
         const auto value = zone == MetronomeBarZone::numerator ? settings.numerator.load() : settings.denominator.load();
-        editor.setText (juce::String (value), false);
+        field.setText (juce::String (value), false);
     }
 
     resized();
-    editor.setVisible (true);
-    editor.grabKeyboardFocus();
-    editor.selectAll();
+    field.setVisible (true);
+    field.grabKeyboardFocus();
+    field.selectAll();
     repaint();
 }
 
 void MetronomeBar::commitEdit()
 {
-    if (! editor.isVisible())
+    if (! isEditing())
         return;
 
-    const auto text = editor.getText();
+    const auto text = editor->getText();
 
     switch (editZone)
     {
@@ -414,7 +438,8 @@ void MetronomeBar::commitEdit()
 
     // The zone is cleared before hiding: hiding moves the focus away, which commits again.
     editZone = MetronomeBarZone::none;
-    editor.setVisible (false);
+    editor->setVisible (false);
+    releaseEditorLater();
     resized();
     repaint();
 }
@@ -422,7 +447,11 @@ void MetronomeBar::commitEdit()
 void MetronomeBar::cancelEdit()
 {
     editZone = MetronomeBarZone::none;
-    editor.setVisible (false);
+    if (editor != nullptr)
+    {
+        editor->setVisible (false);
+        releaseEditorLater();
+    }
     repaint();
 }
 

@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 #include <functional>
 
 // The compact tempo control: "Tap", the tempo, the time signature and a start/stop button that
@@ -40,9 +42,12 @@ public:
     void beginEdit (MetronomeBarZone zone);
     void commitEdit();
     void cancelEdit();
-    bool isEditing() const noexcept { return editor.isVisible(); }
+    bool isEditing() const noexcept { return editor != nullptr && editor->isVisible(); }
     MetronomeBarZone getEditZone() const noexcept { return editZone; }
-    juce::TextEditor& getInlineEditor() noexcept { return editor; }
+    // The inline editor exists only while a value is edited (each juce::TextEditor keeps a
+    // desktop-wide mouse poll running for as long as it exists); asking for it makes it.
+    juce::TextEditor& getInlineEditor();
+    bool hasInlineEditor() const noexcept { return editor != nullptr; }
 
     void nudgeBpm (double delta);
     void stepNumerator (int delta);
@@ -88,6 +93,7 @@ private:
     void paintField (juce::Graphics&, juce::Rectangle<int> r, bool pressed) const;
     // The inline editor's colours come from the palette in force, so they follow every theme change.
     void applyEditorColours();
+    void releaseEditorLater();
     void paintStartStop (juce::Graphics&, bool running);
 
     MetronomeSettings& settings;
@@ -105,7 +111,7 @@ private:
     int checksSinceChange = 0;
     MetronomeBarFields fields;
 
-    juce::TextEditor editor;
+    std::unique_ptr<juce::TextEditor> editor;
     MetronomeBarZone editZone = MetronomeBarZone::none;
 
     ShadowStyle beatDotGlow { 4 };
