@@ -3,12 +3,17 @@
 # starts the program on its own virtual X server and its own JACK dummy server, with a fresh HOME
 # whose default preset is that layout, and reads the process's CPU time (utime + stime of all its
 # threads, /proc/<pid>/stat) between two moments after the start. Prints % of one core per layout.
+# Then it measures, the same way, a bare JUCE window with a JACK client that writes silence
+# (bench/reference, built with the benchmarks): what JUCE's message loop, its vertical-blank timer
+# (the display's rate; 100 Hz where the X server reports none, as Xvfb does) and the audio
+# callback cost on this machine at this moment, the floor under every layout's figure.
 #
 # Usage: scripts/idle-cpu.sh [layout name ...]      (default: the four factory layouts)
 # Environment: APP (the program; default the RelWithDebInfo build in BUILD_DIR, default build),
 # IDLE_FROM and IDLE_TO (seconds after the start, default 10 and 25), IDLE_TARGET (per cent of one
 # core that a layout may use, default 3; the exit status is 1 when a layout uses more),
-# IDLE_KEEP=1 keeps each run's home folder and prints where it is.
+# IDLE_KEEP=1 keeps each run's home folder and prints where it is, IDLE_REFERENCE (the reference
+# program; default the one in BUILD_DIR, skipped when it is not built; empty: no reference run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
@@ -24,6 +29,12 @@ if [ ! -x "$APP" ]; then
     exit 2
 fi
 APP="$(cd "$(dirname "$APP")" && pwd)/$(basename "$APP")"
+REFERENCE="${IDLE_REFERENCE-$BUILD_DIR/bench/HarmoluxIdleReference_artefacts/RelWithDebInfo/HarmoluxIdleReference}"
+if [ -n "$REFERENCE" ] && [ -x "$REFERENCE" ]; then
+    REFERENCE="$(cd "$(dirname "$REFERENCE")" && pwd)/$(basename "$REFERENCE")"
+else
+    REFERENCE=""
+fi
 
 for tool in Xvfb jackd awk getconf; do
     command -v "$tool" >/dev/null 2>&1 || { echo "idle-cpu: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
@@ -90,14 +101,17 @@ start_xvfb()
 status=0
 printf '%-18s %s\n' "layout" "% of one core, ${FROM}-${TO} s after start"
 
-for layout in "${LAYOUTS[@]}"; do
+# Measures one program run with the layout as the default preset; prints its line.
+measure() # label, program, layout or "" , whether the target applies (1 or 0)
+{
+    local label="$1" program="$2" layout="$3" judged="$4"
     RUN_HOME="$(mktemp -d /tmp/harmolux-idle-XXXXXX)"
     export HOME="$RUN_HOME"
     export XDG_CONFIG_HOME="$RUN_HOME/.config"
     mkdir -p "$XDG_CONFIG_HOME/Harmolux"
     # The editor opens the default preset when there is no layout.xml; the first start seeds the
     # factory presets and keeps a default preset that is already named.
-    printf '%s' "$layout" >"$XDG_CONFIG_HOME/Harmolux/default-preset.txt"
+    [ -z "$layout" ] || printf '%s' "$layout" >"$XDG_CONFIG_HOME/Harmolux/default-preset.txt"
     "$ROOT/scripts/use-jack-device.sh"
 
     start_xvfb
@@ -109,18 +123,20 @@ for layout in "${LAYOUTS[@]}"; do
     JACK_PID=$!
     sleep 1
 
-    "$APP" >"$RUN_HOME/app.log" 2>&1 &
+    "$program" >"$RUN_HOME/app.log" 2>&1 &
     APP_PID=$!
+    local started
     started="$(date +%s.%N)"
 
     wait_until "$started" "$FROM"
     if ! kill -0 "$APP_PID" 2>/dev/null; then
-        echo "idle-cpu: the program ended early on \"$layout\"; its output:" >&2
+        echo "idle-cpu: $label ended early; its output:" >&2
         cat "$RUN_HOME/app.log" >&2
         status=1
         cleanup
-        continue
+        return
     fi
+    local first last t0 t1 percent verdict
     first="$(cpu_ticks "$APP_PID")"; t0="$(date +%s.%N)"
     wait_until "$started" "$TO"
     last="$(cpu_ticks "$APP_PID")"; t1="$(date +%s.%N)"
@@ -128,12 +144,20 @@ for layout in "${LAYOUTS[@]}"; do
     percent="$(awk -v a="$first" -v b="$last" -v t0="$t0" -v t1="$t1" -v hz="$CLOCK_TICKS" \
                    'BEGIN { printf "%.1f", 100 * (b - a) / hz / (t1 - t0) }')"
     verdict="ok"
-    if awk -v p="$percent" -v t="$TARGET" 'BEGIN { exit ! (p > t) }'; then
+    if [ "$judged" != 1 ]; then
+        verdict="reference: a bare JUCE window and JACK client"
+    elif awk -v p="$percent" -v t="$TARGET" 'BEGIN { exit ! (p > t) }'; then
         verdict="over the ${TARGET} % target"
         status=1
     fi
-    printf '%-18s %6s %%   %s\n' "$layout" "$percent" "$verdict"
+    printf '%-18s %6s %%   %s\n' "$label" "$percent" "$verdict"
     cleanup
+}
+
+for layout in "${LAYOUTS[@]}"; do
+    measure "$layout" "$APP" "$layout" 1
 done
+
+[ -z "$REFERENCE" ] || measure "reference" "$REFERENCE" "" 0
 
 exit "$status"
