@@ -65,37 +65,57 @@ namespace
         return true;
     }
 
+    // A segment less than a couple of pixels wide gains little from its span worked out row by
+    // row: its box, a hair wider than the spans could round to, serves every row. True when the
+    // segment is that narrow, with the rows yFirst .. yLast whose centres lie within reach of its
+    // height and the columns xStart .. xEnd (either range may come out empty).
+    bool narrowBox (juce::Point<float> a, juce::Point<float> b, float reach, juce::Rectangle<int> area,
+                    int& yFirst, int& yLast, int& xStart, int& xEnd) noexcept
+    {
+        const float left = juce::jmin (a.x, b.x), right = juce::jmax (a.x, b.x);
+        if (! (right - left <= 2.0f))
+            return false;
+
+        const float top = juce::jmin (a.y, b.y) - reach, bottom = juce::jmax (a.y, b.y) + reach;
+        constexpr float hair = 1.0e-3f;
+
+        yFirst = juce::jmax (area.getY(), (int) std::floor (top));
+        yLast = juce::jmin (area.getBottom() - 1, (int) std::ceil (bottom));
+        while (yFirst <= yLast && (float) yFirst + 0.5f < top)
+            ++yFirst;
+        while (yLast >= yFirst && (float) yLast + 0.5f > bottom)
+            --yLast;
+
+        xStart = juce::jmax (area.getX(), (int) std::floor (left - reach - hair));
+        xEnd = juce::jmin (area.getRight() - 1, (int) std::ceil (right + reach + hair));
+        return true;
+    }
+
+    bool isDrawable (juce::Point<float> a, juce::Point<float> b, float reach, juce::Rectangle<int> area) noexcept
+    {
+        return isFinite (a.x, a.y, b.x, b.y) && std::isfinite (reach) && ! area.isEmpty() && reach > 0.0f;
+    }
+
     // Calls f (y, pixel row centre, first x, last x) for every row of pixels that has centres
     // within reach of the segment, with the columns that may.
     template <typename Function>
     void forEachSegmentRow (juce::Point<float> a, juce::Point<float> b, float reach, juce::Rectangle<int> area,
                             Function&& f) noexcept
     {
-        if (! isFinite (a.x, a.y, b.x, b.y) || ! std::isfinite (reach) || area.isEmpty() || ! (reach > 0.0f))
+        if (! isDrawable (a, b, reach, area))
             return;
 
-        const int y0 = juce::jmax (area.getY(), (int) std::floor (juce::jmin (a.y, b.y) - reach));
-        const int y1 = juce::jmin (area.getBottom() - 1, (int) std::ceil (juce::jmax (a.y, b.y) + reach));
-
-        // A segment less than a couple of pixels wide gains little from its span worked out row by
-        // row: its box, a hair wider than the spans could round to, serves every row.
-        const float left = juce::jmin (a.x, b.x), right = juce::jmax (a.x, b.x);
-        const bool narrow = right - left <= 2.0f;
-        const float top = juce::jmin (a.y, b.y) - reach, bottom = juce::jmax (a.y, b.y) + reach;
-        constexpr float hair = 1.0e-3f;
-
-        if (narrow)
+        if (int yFirst = 0, yLast = 0, xStart = 0, xEnd = 0; narrowBox (a, b, reach, area, yFirst, yLast, xStart, xEnd))
         {
-            const int xStart = juce::jmax (area.getX(), (int) std::floor (left - reach - hair));
-            const int xEnd = juce::jmin (area.getRight() - 1, (int) std::ceil (right + reach + hair));
-
             if (xStart <= xEnd)
-                for (int y = y0; y <= y1; ++y)
-                    if (const float py = (float) y + 0.5f; py >= top && py <= bottom)
-                        f (y, py, xStart, xEnd);
+                for (int y = yFirst; y <= yLast; ++y)
+                    f (y, (float) y + 0.5f, xStart, xEnd);
 
             return;
         }
+
+        const int y0 = juce::jmax (area.getY(), (int) std::floor (juce::jmin (a.y, b.y) - reach));
+        const int y1 = juce::jmin (area.getBottom() - 1, (int) std::ceil (juce::jmax (a.y, b.y) + reach));
 
         for (int y = y0; y <= y1; ++y)
         {
@@ -170,6 +190,58 @@ namespace
         for (; i < n; ++i)
             alphas[i] = (std::uint8_t) Raster::toAlphaByte (coverage[i]);
     }
+
+   #if defined (__x86_64__) || defined (__i386__)
+    // Raster::blendScaledRow eight pixels at a time, the same arithmetic on each lane; returns how
+    // many pixels it did (a multiple of eight), the rest being left to the SSE2 loop.
+    __attribute__ ((target ("avx2")))
+    int blendScaledRowAvx2 (juce::PixelARGB* row, const std::uint8_t* alphas, int count, const juce::PixelARGB* colours,
+                            bool perPixel) noexcept
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i full = _mm256_set1_epi16 (256);
+        const __m256i all = _mm256_set1_epi32 (255);
+        const __m256i one = _mm256_set1_epi32 (1);
+        const __m256i constant = _mm256_set1_epi32 ((int) colours[0].getNativeARGB());
+
+        // Each pixel's 32-bit scale spread over its four 16-bit channels, for the pixels that
+        // unpacklo (0, 1 of each half) and unpackhi (2, 3) bring out.
+        const __m256i spreadLow = _mm256_setr_epi8 (0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,
+                                                    0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+        const __m256i spreadHigh = _mm256_setr_epi8 (8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
+                                                     8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+        int i = 0;
+
+        for (; i + 8 <= count; i += 8)
+        {
+            std::uint64_t eight = 0;
+            std::memcpy (&eight, alphas + i, 8);
+            if (eight == 0)
+                continue;
+
+            const __m256i source = perPixel ? _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (colours + i)) : constant;
+
+            __m256i a = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) eight));
+            a = _mm256_add_epi32 (a, _mm256_and_si256 (_mm256_cmpeq_epi32 (a, all), one));
+            const __m256i scaleLow = _mm256_shuffle_epi8 (a, spreadLow);
+            const __m256i scaleHigh = _mm256_shuffle_epi8 (a, spreadHigh);
+
+            const __m256i sourceLow = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (source, zero), scaleLow), 8);
+            const __m256i sourceHigh = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (source, zero), scaleHigh), 8);
+            const __m256i keepLow = _mm256_sub_epi16 (full, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sourceLow, 0xFF), 0xFF));
+            const __m256i keepHigh = _mm256_sub_epi16 (full, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sourceHigh, 0xFF), 0xFF));
+
+            const __m256i dest = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (row + i));
+            const __m256i destLow = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (dest, zero), keepLow), 8);
+            const __m256i destHigh = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (dest, zero), keepHigh), 8);
+
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (row + i),
+                                 _mm256_packus_epi16 (_mm256_add_epi16 (destLow, sourceLow), _mm256_add_epi16 (destHigh, sourceHigh)));
+        }
+
+        return i;
+    }
+   #endif
 
     // Whether the four pixels from i on are all wholly covered and free to be copied in row y.
     inline bool copyable (const std::uint8_t* alphas, const int* copyFromRow, int i, int y) noexcept
@@ -285,9 +357,7 @@ void CoveragePlane::setSize (int w, int h)
 
 void CoveragePlane::markDirty (juce::Rectangle<int> area) noexcept
 {
-    area = area.getIntersection ({ width, height });
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        markRow (y, area.getX(), area.getRight());
+    markRows (area.getY(), area.getBottom(), area.getX(), area.getRight());
 }
 
 void CoveragePlane::clear() noexcept
@@ -823,6 +893,40 @@ namespace
     }
    #endif
 
+   #if defined (__x86_64__) || defined (__i386__)
+    // mergeRowAvx2 over the rows yFirst .. yLast of a narrow segment's box, whose columns xStart ..
+    // xEnd the vectors take in `vectors` steps of eight: what depends on the column alone is
+    // worked out once, with the same operations, so the values are the same.
+    __attribute__ ((target ("avx2")))
+    void mergeBoxAvx2 (CoveragePlane& plane, int yFirst, int yLast, int xStart, int vectors, const Segment& segment) noexcept
+    {
+        const __m256i steps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256 dx = _mm256_set1_ps (segment.d.x), dy = _mm256_set1_ps (segment.d.y), ax = _mm256_set1_ps (segment.a.x);
+        const __m256 inv = _mm256_set1_ps (segment.inverseLength);
+        const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps (1.0f), reach2 = _mm256_set1_ps (segment.reachSquared);
+
+        for (int v = 0; v < vectors; ++v)
+        {
+            const int x = xStart + 8 * v;
+            const __m256 px = _mm256_add_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (x), steps)), _mm256_set1_ps (0.5f));
+            const __m256 qx = _mm256_sub_ps (px, ax);
+            const __m256 qxDx = _mm256_mul_ps (qx, dx);
+
+            for (int y = yFirst; y <= yLast; ++y)
+            {
+                const float qy = ((float) y + 0.5f) - segment.a.y;
+                const __m256 qyv = _mm256_set1_ps (qy), qyDy = _mm256_set1_ps (qy * segment.d.y);
+                const __m256 t = _mm256_min_ps (one, _mm256_max_ps (zero, _mm256_mul_ps (_mm256_add_ps (qxDx, qyDy), inv)));
+                const __m256 ex = _mm256_sub_ps (qx, _mm256_mul_ps (dx, t));
+                const __m256 ey = _mm256_sub_ps (qyv, _mm256_mul_ps (dy, t));
+                const __m256 nearness = _mm256_sub_ps (reach2, _mm256_add_ps (_mm256_mul_ps (ex, ex), _mm256_mul_ps (ey, ey)));
+                float* row = plane.getRow (y) + x;
+                _mm256_storeu_ps (row, _mm256_max_ps (_mm256_loadu_ps (row), nearness));
+            }
+        }
+    }
+   #endif
+
     // Keeps in every pixel within reach of the segment the larger of its value and reach² minus
     // the pixel's squared distance to the segment.
     void mergeSegment (CoveragePlane& plane, juce::Point<float> a, juce::Point<float> b, float reach,
@@ -831,9 +935,8 @@ namespace
         const Segment segment (a, b, reach);
         const int width = plane.getWidth();
 
-        forEachSegmentRow (a, b, reach, area, [&] (int y, float py, int xStart, int xEnd)
+        const auto mergeRow = [&] (int y, float py, int xStart, int xEnd)
         {
-            plane.markRow (y, xStart, xEnd + 1);
             float* row = plane.getRow (y);
             int x = xStart;
 
@@ -846,6 +949,38 @@ namespace
 
             for (; x <= xEnd; ++x)
                 row[x] = juce::jmax (row[x], segment.reachSquared - segment.distanceSquared ((float) x + 0.5f, py));
+        };
+
+        // Most segments of a curve with a vertex at every column are narrow and often tall: their
+        // rows are marked at once and, where the vectors fit inside the plane, merged in one loop.
+        if (! isDrawable (a, b, reach, area))
+            return;
+
+        if (int yFirst = 0, yLast = 0, xStart = 0, xEnd = 0; narrowBox (a, b, reach, area, yFirst, yLast, xStart, xEnd))
+        {
+            if (xStart > xEnd || yFirst > yLast)
+                return;
+
+            plane.markRows (yFirst, yLast + 1, xStart, xEnd + 1);
+
+           #if defined (__x86_64__) || defined (__i386__)
+            if (const int vectors = (xEnd - xStart) / 8 + 1; avx2 && xStart + 8 * vectors <= width)
+            {
+                mergeBoxAvx2 (plane, yFirst, yLast, xStart, vectors, segment);
+                return;
+            }
+           #endif
+
+            for (int y = yFirst; y <= yLast; ++y)
+                mergeRow (y, (float) y + 0.5f, xStart, xEnd);
+
+            return;
+        }
+
+        forEachSegmentRow (a, b, reach, area, [&] (int y, float py, int xStart, int xEnd)
+        {
+            plane.markRow (y, xStart, xEnd + 1);
+            mergeRow (y, py, xStart, xEnd);
         });
     }
 
@@ -1326,6 +1461,11 @@ namespace Raster
                          bool perPixel) noexcept
     {
         int i = 0;
+
+       #if defined (__x86_64__) || defined (__i386__)
+        if (count >= 8 && mayUseAvx2())
+            i = blendScaledRowAvx2 (row, alphas, count, colours, perPixel);
+       #endif
 
        #if defined (__SSE2__)
         // Four pixels at a time: each colour scaled by its alpha (255 meaning all of it), then

@@ -90,28 +90,31 @@ public:
     const std::uint64_t* getRowBlocks (int y) const noexcept { return blocks.data() + (size_t) y * (size_t) wordsPerRow; }
 
     void markDirty (juce::Rectangle<int> area) noexcept;
-    void markRow (int y, int start, int end) noexcept
-    {
-        if (y < 0 || y >= height)
-            return;
+    void markRow (int y, int start, int end) noexcept { markRows (y, y + 1, start, end); }
 
+    // As markRow for each row top .. bottom - 1, with the same columns.
+    void markRows (int top, int bottom, int start, int end) noexcept
+    {
+        top = juce::jmax (0, top);
+        bottom = juce::jmin (height, bottom);
         start = juce::jmax (0, start);
         end = juce::jmin (width, end);
-        if (start >= end)
+        if (top >= bottom || start >= end)
             return;
 
-        auto& s = spanStart[(size_t) y];
-        auto& e = spanEnd[(size_t) y];
-        s = juce::jmin (s, start);
-        e = juce::jmax (e, end);
+        const int from = start >> blockShift, to = (end - 1) >> blockShift;
+        const int w0 = from >> 6, w1 = to >> 6;
+        const auto firstBits = ~std::uint64_t (0) << (from & 63);
+        const auto lastBits = ~std::uint64_t (0) >> (63 - (to & 63));
 
+        for (int y = top; y < bottom; ++y)
         {
-            auto* words = blocks.data() + (size_t) y * (size_t) wordsPerRow;
-            const int from = start >> blockShift, to = (end - 1) >> blockShift;
-            const int w0 = from >> 6, w1 = to >> 6;
-            const auto firstBits = ~std::uint64_t (0) << (from & 63);
-            const auto lastBits = ~std::uint64_t (0) >> (63 - (to & 63));
+            auto& s = spanStart[(size_t) y];
+            auto& e = spanEnd[(size_t) y];
+            s = juce::jmin (s, start);
+            e = juce::jmax (e, end);
 
+            auto* words = blocks.data() + (size_t) y * (size_t) wordsPerRow;
             if (w0 == w1)
             {
                 words[w0] |= firstBits & lastBits;
@@ -129,15 +132,15 @@ public:
         {
             dirtyLeft = start;
             dirtyRight = end;
-            dirtyTop = y;
-            dirtyBottom = y + 1;
+            dirtyTop = top;
+            dirtyBottom = bottom;
             return;
         }
 
         dirtyLeft = juce::jmin (dirtyLeft, start);
         dirtyRight = juce::jmax (dirtyRight, end);
-        dirtyTop = juce::jmin (dirtyTop, y);
-        dirtyBottom = juce::jmax (dirtyBottom, y + 1);
+        dirtyTop = juce::jmin (dirtyTop, top);
+        dirtyBottom = juce::jmax (dirtyBottom, bottom);
     }
 
     // Zeroes what was written.
