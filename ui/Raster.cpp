@@ -243,57 +243,61 @@ namespace
     }
    #endif
 
-    // Whether the four pixels from i on are all wholly covered and free to be copied in row y.
-    inline bool copyable (const std::uint8_t* alphas, const int* copyFromRow, int i, int y) noexcept
+    // The first column from x on (up to end) whose copyFromRow lies below row y, or end.
+    int firstBlockedColumn (const int* copyFromRow, int x, int end, int y) noexcept
     {
        #if defined (__SSE2__)
-        std::uint32_t four = 0;
-        std::memcpy (&four, alphas + i, 4);
-        if (four != 0xFFFFFFFFu)
-            return false;
-
-        const __m128i rows = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (copyFromRow + i));
-        return _mm_movemask_epi8 (_mm_cmpgt_epi32 (rows, _mm_set1_epi32 (y))) == 0;
-       #else
-        for (int k = i; k < i + 4; ++k)
-            if (alphas[k] != 255 || copyFromRow[k] > y)
-                return false;
-        return true;
+        const __m128i row = _mm_set1_epi32 (y);
+        for (; x + 4 <= end; x += 4)
+            if (_mm_movemask_epi8 (_mm_cmpgt_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (copyFromRow + x)), row)) != 0)
+                break;
        #endif
+
+        while (x < end && copyFromRow[x] <= y)
+            ++x;
+        return x;
     }
 
-    // blendScaledRow, except that runs of wholly covered pixels that copyFromRow lets through are
-    // copied from `filled`, which holds them blended already. Runs go four pixels at a time; the
-    // rest is blended.
-    void blendOrCopyRow (juce::PixelARGB* out, const std::uint8_t* alphas, int n, const juce::PixelARGB* colours,
-                         bool perPixel, const juce::PixelARGB* filled, const int* copyFromRow, int y) noexcept
+    // The first column from x on (up to end) whose copyFromRow lets row y through, or end.
+    int firstFreeColumn (const int* copyFromRow, int x, int end, int y) noexcept
     {
-        int blendFrom = 0;
-        int i = 0;
+        while (x < end && copyFromRow[x] > y)
+            ++x;
+        return x;
+    }
 
-        while (i + 4 <= n)
+    // A run of pixels that all take the same alpha, blended in chunks (255 meaning the whole colour).
+    void blendRun (juce::PixelARGB* out, int n, std::uint8_t alpha, const juce::PixelARGB* colours, bool perPixel) noexcept
+    {
+        constexpr int chunk = 256;
+        std::uint8_t alphas[chunk];
+        std::memset (alphas, alpha, (size_t) juce::jmin (n, chunk));
+
+        for (int x = 0; x < n; x += chunk)
+            Raster::blendScaledRow (out + x, alphas, juce::jmin (chunk, n - x), perPixel ? colours + x : colours, perPixel);
+    }
+
+    // A run of wholly covered pixels: copied from `filled` (which holds them blended already) where
+    // copyFromRow lets row y through, blended elsewhere; without `filled`, blended all along.
+    void fillCoveredRun (juce::PixelARGB* out, int start, int end, const juce::PixelARGB* colours, bool perPixel,
+                         const juce::PixelARGB* filled, const int* copyFromRow, int y) noexcept
+    {
+        if (filled == nullptr)
         {
-            if (! copyable (alphas, copyFromRow, i, y))
-            {
-                i += 4;
-                continue;
-            }
-
-            int end = i + 4;
-            while (end + 4 <= n && copyable (alphas, copyFromRow, end, y))
-                end += 4;
-
-            if (i > blendFrom)
-                Raster::blendScaledRow (out + blendFrom, alphas + blendFrom, i - blendFrom,
-                                        perPixel ? colours + blendFrom : colours, perPixel);
-
-            std::memcpy (out + i, filled + i, (size_t) (end - i) * sizeof (juce::PixelARGB));
-            blendFrom = i = end;
+            blendRun (out + start, end - start, 255, perPixel ? colours + start : colours, perPixel);
+            return;
         }
 
-        if (n > blendFrom)
-            Raster::blendScaledRow (out + blendFrom, alphas + blendFrom, n - blendFrom,
-                                    perPixel ? colours + blendFrom : colours, perPixel);
+        for (int x = start; x < end;)
+        {
+            const int blocked = firstBlockedColumn (copyFromRow, x, end, y);
+            if (blocked > x)
+                std::memcpy (out + x, filled + x, (size_t) (blocked - x) * sizeof (juce::PixelARGB));
+
+            x = firstFreeColumn (copyFromRow, blocked, end, y);
+            if (x > blocked)
+                blendRun (out + blocked, x - blocked, 255, perPixel ? colours + blocked : colours, perPixel);
+        }
     }
 
     // Blends the plane's written area, row by row in chunks of alpha bytes; colours gives a row's
@@ -748,11 +752,11 @@ void CoverageRaster::blendInto (juce::Image::BitmapData& target, const juce::Pix
 }
 
 void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel,
-                                const juce::Image::BitmapData* filled, const int* copyFromRow) noexcept
+                                const juce::Image::BitmapData* filledImage, const int* copyFromRow) noexcept
 {
     const int w = juce::jmin (width, target.width);
     const int last = juce::jmin (lastRow, target.height - 1);
-    constexpr int chunk = 256;
+    constexpr int chunk = 64;
     float coverage[chunk];
     std::uint8_t alphas[chunk];
 
@@ -766,52 +770,53 @@ void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::Pix
 
         float* row = acc.data() + (size_t) y * (size_t) stride;
         auto* out = pixelRow (target, y);
+        const auto* filled = filledImage != nullptr ? reinterpret_cast<const juce::PixelARGB*> (filledImage->getLinePointer (y))
+                                                    : nullptr;
         const int end = juce::jmin (hi + 1, w);
         float sum = 0.0f;
         int x = lo;
 
-        for (int start = lo; start < end; start += chunk)
+        // Empty cells leave the sum as it is (adding zero changes no float), so a row goes as runs
+        // of one coverage between the few cells edges went through: runs outside the shape are
+        // passed over, runs inside it copied or blended whole, and only the edges' cells are
+        // summed and blended pixel by pixel.
+        while (x < end)
         {
-            const int n = juce::jmin (chunk, end - start);
-            int i = 0;
-
+            int runEnd = x;
            #if defined (__SSE2__)
-            // Empty cells leave the sum as it is (adding zero changes no float), so four of them
-            // at a time take its coverage at once and the adds that must follow each other are
-            // only those of cells an edge went through.
             const __m128 zero = _mm_setzero_ps();
-            while (i + 4 <= n)
-            {
-                if (_mm_movemask_ps (_mm_cmpneq_ps (_mm_loadu_ps (row + x), zero)) == 0)
-                {
-                    _mm_storeu_ps (coverage + i, _mm_set1_ps (juce::jmin (std::abs (sum), 1.0f)));
-                    i += 4;
-                    x += 4;
-                    continue;
-                }
-
-                sum += row[x];
-                row[x] = 0.0f;
-                coverage[i] = juce::jmin (std::abs (sum), 1.0f);
-                ++i;
-                ++x;
-            }
+            while (runEnd + 4 <= end && _mm_movemask_ps (_mm_cmpneq_ps (_mm_loadu_ps (row + runEnd), zero)) == 0)
+                runEnd += 4;
            #endif
+            while (runEnd < end && row[runEnd] == 0.0f)
+                ++runEnd;
 
-            for (; i < n; ++i, ++x)
+            if (runEnd > x)
             {
-                sum += row[x];
-                row[x] = 0.0f;
-                coverage[i] = juce::jmin (std::abs (sum), 1.0f);
+                const auto alpha = (std::uint8_t) Raster::toAlphaByte (juce::jmin (std::abs (sum), 1.0f));
+                if (alpha == 255)
+                    fillCoveredRun (out, x, runEnd, colours, perPixel, filled, copyFromRow, y);
+                else if (alpha > 0)
+                    blendRun (out + x, runEnd - x, alpha, perPixel ? colours + x : colours, perPixel);
+                x = runEnd;
             }
 
-            toAlphaBytes (coverage, alphas, n);
+            // The cells edges went through, up to the next empty one.
+            int n = 0;
+            while (x + n < end && n < chunk && row[x + n] != 0.0f)
+            {
+                sum += row[x + n];
+                row[x + n] = 0.0f;
+                coverage[n] = juce::jmin (std::abs (sum), 1.0f);
+                ++n;
+            }
 
-            if (filled != nullptr)
-                blendOrCopyRow (out + start, alphas, n, perPixel ? colours + start : colours, perPixel,
-                                reinterpret_cast<const juce::PixelARGB*> (filled->getLinePointer (y)) + start, copyFromRow + start, y);
-            else
-                Raster::blendScaledRow (out + start, alphas, n, perPixel ? colours + start : colours, perPixel);
+            if (n > 0)
+            {
+                toAlphaBytes (coverage, alphas, n);
+                Raster::blendScaledRow (out + x, alphas, n, perPixel ? colours + x : colours, perPixel);
+                x += n;
+            }
         }
 
         // Cells past the image's edge hold nothing to draw but must not carry over.
