@@ -757,8 +757,23 @@ void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::Pix
     const int w = juce::jmin (width, target.width);
     const int last = juce::jmin (lastRow, target.height - 1);
     constexpr int chunk = 64;
+    constexpr int minRun = 8;
     float coverage[chunk];
     std::uint8_t alphas[chunk];
+
+    const auto isEmptyRun = [] (const float* cells)
+    {
+       #if defined (__SSE2__)
+        const __m128 zero = _mm_setzero_ps();
+        return _mm_movemask_ps (_mm_or_ps (_mm_cmpneq_ps (_mm_loadu_ps (cells), zero),
+                                           _mm_cmpneq_ps (_mm_loadu_ps (cells + 4), zero))) == 0;
+       #else
+        for (int i = 0; i < minRun; ++i)
+            if (cells[i] != 0.0f)
+                return false;
+        return true;
+       #endif
+    };
 
     for (int y = juce::jmax (0, firstRow); y <= last; ++y)
     {
@@ -791,7 +806,8 @@ void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::Pix
             while (runEnd < end && row[runEnd] == 0.0f)
                 ++runEnd;
 
-            if (runEnd > x)
+            // A short run between edges is cheaper taken along with them.
+            if (runEnd - x >= minRun || (runEnd > x && runEnd == end))
             {
                 const auto alpha = (std::uint8_t) Raster::toAlphaByte (juce::jmin (std::abs (sum), 1.0f));
                 if (alpha == 255)
@@ -799,12 +815,16 @@ void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::Pix
                 else if (alpha > 0)
                     blendRun (out + x, runEnd - x, alpha, perPixel ? colours + x : colours, perPixel);
                 x = runEnd;
+                continue;
             }
 
-            // The cells edges went through, up to the next empty one.
+            // The cells edges went through, pixel by pixel up to the next long run of empty ones.
             int n = 0;
-            while (x + n < end && n < chunk && row[x + n] != 0.0f)
+            while (x + n < end && n < chunk)
             {
+                if (row[x + n] == 0.0f && x + n + minRun <= end && isEmptyRun (row + x + n))
+                    break;
+
                 sum += row[x + n];
                 row[x + n] = 0.0f;
                 coverage[n] = juce::jmin (std::abs (sum), 1.0f);
