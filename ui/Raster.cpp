@@ -2,6 +2,7 @@
 
 #include "ui/CpuFeatures.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -270,11 +271,23 @@ namespace
     void blendRun (juce::PixelARGB* out, int n, std::uint8_t alpha, const juce::PixelARGB* colours, bool perPixel) noexcept
     {
         constexpr int chunk = 256;
+        static const auto whole = []
+        {
+            std::array<std::uint8_t, chunk> a;
+            a.fill (255);
+            return a;
+        }();
         std::uint8_t alphas[chunk];
-        std::memset (alphas, alpha, (size_t) juce::jmin (n, chunk));
+        const std::uint8_t* run = whole.data();
+
+        if (alpha != 255)
+        {
+            std::memset (alphas, alpha, (size_t) juce::jmin (n, chunk));
+            run = alphas;
+        }
 
         for (int x = 0; x < n; x += chunk)
-            Raster::blendScaledRow (out + x, alphas, juce::jmin (chunk, n - x), perPixel ? colours + x : colours, perPixel);
+            Raster::blendScaledRow (out + x, run, juce::jmin (chunk, n - x), perPixel ? colours + x : colours, perPixel);
     }
 
     // A run of wholly covered pixels: copied from `filled` (which holds them blended already) where

@@ -107,14 +107,17 @@ public:
         const auto firstBits = ~std::uint64_t (0) << (from & 63);
         const auto lastBits = ~std::uint64_t (0) >> (63 - (to & 63));
 
+        int* starts = spanStart.data();
+        int* ends = spanEnd.data();
+        std::uint64_t* rowWords = blocks.data();
+        const auto wordsInRow = (size_t) wordsPerRow;
+
         for (int y = top; y < bottom; ++y)
         {
-            auto& s = spanStart[(size_t) y];
-            auto& e = spanEnd[(size_t) y];
-            s = juce::jmin (s, start);
-            e = juce::jmax (e, end);
+            starts[y] = juce::jmin (starts[y], start);
+            ends[y] = juce::jmax (ends[y], end);
 
-            auto* words = blocks.data() + (size_t) y * (size_t) wordsPerRow;
+            auto* words = rowWords + (size_t) y * wordsInRow;
             if (w0 == w1)
             {
                 words[w0] |= firstBits & lastBits;
