@@ -244,18 +244,19 @@ namespace
     }
    #endif
 
-    // The first column from x on (up to end) whose copyFromRow lies below row y, or end.
-    int firstBlockedColumn (const int* copyFromRow, int x, int end, int y) noexcept
+    // The first column from x on (up to end) whose copyFromRow lies below row y, or end; blockRows
+    // holds the largest copyFromRow of each block of 16 columns, so that free blocks go whole.
+    int firstBlockedColumn (const int* copyFromRow, const int* blockRows, int x, int end, int y) noexcept
     {
-       #if defined (__SSE2__)
-        const __m128i row = _mm_set1_epi32 (y);
-        for (; x + 4 <= end; x += 4)
-            if (_mm_movemask_epi8 (_mm_cmpgt_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (copyFromRow + x)), row)) != 0)
+        while (x < end)
+        {
+            if ((x & 15) == 0 && x + 16 <= end && blockRows[x >> 4] <= y)
+                x += 16;
+            else if (copyFromRow[x] <= y)
+                ++x;
+            else
                 break;
-       #endif
-
-        while (x < end && copyFromRow[x] <= y)
-            ++x;
+        }
         return x;
     }
 
@@ -293,7 +294,7 @@ namespace
     // A run of wholly covered pixels: copied from `filled` (which holds them blended already) where
     // copyFromRow lets row y through, blended elsewhere; without `filled`, blended all along.
     void fillCoveredRun (juce::PixelARGB* out, int start, int end, const juce::PixelARGB* colours, bool perPixel,
-                         const juce::PixelARGB* filled, const int* copyFromRow, int y) noexcept
+                         const juce::PixelARGB* filled, const int* copyFromRow, const int* blockRows, int y) noexcept
     {
         if (filled == nullptr)
         {
@@ -303,7 +304,7 @@ namespace
 
         for (int x = start; x < end;)
         {
-            const int blocked = firstBlockedColumn (copyFromRow, x, end, y);
+            const int blocked = firstBlockedColumn (copyFromRow, blockRows, x, end, y);
             if (blocked > x)
                 std::memcpy (out + x, filled + x, (size_t) (blocked - x) * sizeof (juce::PixelARGB));
 
@@ -426,6 +427,9 @@ void CoverageRaster::setSize (int w, int h)
     height = h;
     stride = w + 2;
     acc.assign ((size_t) stride * (size_t) h, 0.0f);
+    blockWords = (((stride + 15) >> 4) + 63) / 64;
+    touchedBlocks.assign ((size_t) blockWords * (size_t) h, 0);
+    copyBlockRows.assign ((size_t) ((w + 15) >> 4), 0);
     rowMin.assign ((size_t) h, std::numeric_limits<int>::max());
     rowMax.assign ((size_t) h, -1);
     firstRow = 0;
@@ -549,6 +553,13 @@ void CoverageRaster::accumulate (float x0, float y0, float x1, float y1) noexcep
 
         rowMin[(size_t) y] = juce::jmin (rowMin[(size_t) y], xai);
         rowMax[(size_t) y] = juce::jmax (rowMax[(size_t) y], juce::jmin (xbi + 1, stride - 1));
+
+        {
+            auto* words = touchedBlocks.data() + (size_t) y * (size_t) blockWords;
+            const int lastCell = juce::jmin (juce::jmax (xai + 1, xbi), stride - 1);
+            for (int b = xai >> 4; b <= lastCell >> 4; ++b)
+                words[b >> 6] |= std::uint64_t (1) << (b & 63);
+        }
         x = xNext;
     }
 
@@ -743,6 +754,7 @@ void CoverageRaster::resolveInto (CoveragePlane& plane) noexcept
         }
 
         plane.markRow (y, lo, hi + 1);
+        clearTouchedBlocks (y);
         lo = std::numeric_limits<int>::max();
         hi = -1;
     }
@@ -788,6 +800,15 @@ void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::Pix
        #endif
     };
 
+    if (filledImage != nullptr)
+        for (int b = 0; b < (int) copyBlockRows.size(); ++b)
+        {
+            int most = std::numeric_limits<int>::min();
+            for (int x = b << 4; x < juce::jmin (w, (b + 1) << 4); ++x)
+                most = juce::jmax (most, copyFromRow[x]);
+            copyBlockRows[(size_t) b] = most;
+        }
+
     for (int y = juce::jmax (0, firstRow); y <= last; ++y)
     {
         auto& lo = rowMin[(size_t) y];
@@ -797,6 +818,7 @@ void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::Pix
             continue;
 
         float* row = acc.data() + (size_t) y * (size_t) stride;
+        const std::uint64_t* words = touchedBlocks.data() + (size_t) y * (size_t) blockWords;
         auto* out = pixelRow (target, y);
         const auto* filled = filledImage != nullptr ? reinterpret_cast<const juce::PixelARGB*> (filledImage->getLinePointer (y))
                                                     : nullptr;
@@ -810,21 +832,24 @@ void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::Pix
         // summed and blended pixel by pixel.
         while (x < end)
         {
+            // Blocks no edge wrote to are passed over whole; inside the others, cell by cell.
             int runEnd = x;
-           #if defined (__SSE2__)
-            const __m128 zero = _mm_setzero_ps();
-            while (runEnd + 4 <= end && _mm_movemask_ps (_mm_cmpneq_ps (_mm_loadu_ps (row + runEnd), zero)) == 0)
-                runEnd += 4;
-           #endif
-            while (runEnd < end && row[runEnd] == 0.0f)
-                ++runEnd;
+            for (;;)
+            {
+                runEnd = nextTouchedCell (words, runEnd, end);
+                const int blockEnd = juce::jmin (end, ((runEnd >> 4) + 1) << 4);
+                while (runEnd < blockEnd && row[runEnd] == 0.0f)
+                    ++runEnd;
+                if (runEnd < blockEnd || runEnd >= end)
+                    break;
+            }
 
             // A short run between edges is cheaper taken along with them.
             if (runEnd - x >= minRun || (runEnd > x && runEnd == end))
             {
                 const auto alpha = (std::uint8_t) Raster::toAlphaByte (juce::jmin (std::abs (sum), 1.0f));
                 if (alpha == 255)
-                    fillCoveredRun (out, x, runEnd, colours, perPixel, filled, copyFromRow, y);
+                    fillCoveredRun (out, x, runEnd, colours, perPixel, filled, copyFromRow, copyBlockRows.data(), y);
                 else if (alpha > 0)
                     blendRun (out + x, runEnd - x, alpha, perPixel ? colours + x : colours, perPixel);
                 x = runEnd;
@@ -856,6 +881,8 @@ void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::Pix
         for (; x <= hi; ++x)
             row[x] = 0.0f;
 
+        clearTouchedBlocks (y);
+
         lo = std::numeric_limits<int>::max();
         hi = -1;
     }
@@ -867,10 +894,38 @@ void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::Pix
                    acc.begin() + (std::ptrdiff_t) ((size_t) (y + 1) * (size_t) stride), 0.0f);
         rowMin[(size_t) y] = std::numeric_limits<int>::max();
         rowMax[(size_t) y] = -1;
+        clearTouchedBlocks (y);
     }
 
     firstRow = 0;
     lastRow = -1;
+}
+
+int CoverageRaster::nextTouchedCell (const std::uint64_t* words, int x, int end) const noexcept
+{
+    if (x >= end)
+        return end;
+
+    int b = x >> 4;
+    const int lastBlock = (end - 1) >> 4;
+    int w = b >> 6;
+    std::uint64_t bits = words[w] & (~std::uint64_t (0) << (b & 63));
+
+    while (bits == 0)
+    {
+        if ((++w << 6) > lastBlock)
+            return end;
+        bits = words[w];
+    }
+
+    b = (w << 6) + __builtin_ctzll (bits);
+    return b > lastBlock ? end : juce::jmax (x, b << 4);
+}
+
+void CoverageRaster::clearTouchedBlocks (int y) noexcept
+{
+    std::fill (touchedBlocks.begin() + (std::ptrdiff_t) ((size_t) y * (size_t) blockWords),
+               touchedBlocks.begin() + (std::ptrdiff_t) ((size_t) (y + 1) * (size_t) blockWords), std::uint64_t (0));
 }
 
 namespace

@@ -197,11 +197,16 @@ private:
     void blendRows (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel,
                     const juce::Image::BitmapData* filled, const int* copyFromRow) noexcept;
     void addClippedLine (float x0, float y0, float x1, float y1) noexcept;
+    // The first cell from x on (before end) in a block an edge wrote to, or end.
+    int nextTouchedCell (const std::uint64_t* rowWords, int x, int end) const noexcept;
+    void clearTouchedBlocks (int y) noexcept;
     void accumulate (float x0, float y0, float x1, float y1) noexcept;
 
     std::vector<float> acc;          // (width + 2) per row
     std::vector<int> rowMin, rowMax; // touched cells per row
-    int width = 0, height = 0, stride = 0;
+    std::vector<std::uint64_t> touchedBlocks; // per row, a bit for each block of 16 cells an edge wrote to
+    std::vector<int> copyBlockRows;  // per block of 16 columns, the largest copyFromRow of its columns
+    int width = 0, height = 0, stride = 0, blockWords = 0;
     int firstRow = 0, lastRow = -1;
 };
 
