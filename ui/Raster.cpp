@@ -66,6 +66,24 @@ namespace
         return true;
     }
 
+    // std::floor and std::ceil to int without the library call SSE2 code makes of them, for the
+    // values a plane's coordinates take (the rest as before).
+    inline int floorToInt (float v) noexcept
+    {
+        if (! (v > -1.0e9f && v < 1.0e9f))
+            return (int) std::floor (v);
+        const int i = (int) v;
+        return (float) i > v ? i - 1 : i;
+    }
+
+    inline int ceilToInt (float v) noexcept
+    {
+        if (! (v > -1.0e9f && v < 1.0e9f))
+            return (int) std::ceil (v);
+        const int i = (int) v;
+        return (float) i < v ? i + 1 : i;
+    }
+
     // A segment less than a couple of pixels wide gains little from its span worked out row by
     // row: its box, a hair wider than the spans could round to, serves every row. True when the
     // segment is that narrow, with the rows yFirst .. yLast whose centres lie within reach of its
@@ -80,15 +98,15 @@ namespace
         const float top = juce::jmin (a.y, b.y) - reach, bottom = juce::jmax (a.y, b.y) + reach;
         constexpr float hair = 1.0e-3f;
 
-        yFirst = juce::jmax (area.getY(), (int) std::floor (top));
-        yLast = juce::jmin (area.getBottom() - 1, (int) std::ceil (bottom));
+        yFirst = juce::jmax (area.getY(), floorToInt (top));
+        yLast = juce::jmin (area.getBottom() - 1, ceilToInt (bottom));
         while (yFirst <= yLast && (float) yFirst + 0.5f < top)
             ++yFirst;
         while (yLast >= yFirst && (float) yLast + 0.5f > bottom)
             --yLast;
 
-        xStart = juce::jmax (area.getX(), (int) std::floor (left - reach - hair));
-        xEnd = juce::jmin (area.getRight() - 1, (int) std::ceil (right + reach + hair));
+        xStart = juce::jmax (area.getX(), floorToInt (left - reach - hair));
+        xEnd = juce::jmin (area.getRight() - 1, ceilToInt (right + reach + hair));
         return true;
     }
 
