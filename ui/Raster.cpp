@@ -2,6 +2,7 @@
 
 #include "ui/CpuFeatures.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -65,37 +66,75 @@ namespace
         return true;
     }
 
+    // std::floor and std::ceil to int without the library call SSE2 code makes of them, for the
+    // values a plane's coordinates take (the rest as before).
+    inline int floorToInt (float v) noexcept
+    {
+        if (! (v > -1.0e9f && v < 1.0e9f))
+            return (int) std::floor (v);
+        const int i = (int) v;
+        return (float) i > v ? i - 1 : i;
+    }
+
+    inline int ceilToInt (float v) noexcept
+    {
+        if (! (v > -1.0e9f && v < 1.0e9f))
+            return (int) std::ceil (v);
+        const int i = (int) v;
+        return (float) i < v ? i + 1 : i;
+    }
+
+    // A segment less than a couple of pixels wide gains little from its span worked out row by
+    // row: its box, a hair wider than the spans could round to, serves every row. True when the
+    // segment is that narrow, with the rows yFirst .. yLast whose centres lie within reach of its
+    // height and the columns xStart .. xEnd (either range may come out empty).
+    bool narrowBox (juce::Point<float> a, juce::Point<float> b, float reach, juce::Rectangle<int> area,
+                    int& yFirst, int& yLast, int& xStart, int& xEnd) noexcept
+    {
+        const float left = juce::jmin (a.x, b.x), right = juce::jmax (a.x, b.x);
+        if (! (right - left <= 2.0f))
+            return false;
+
+        const float top = juce::jmin (a.y, b.y) - reach, bottom = juce::jmax (a.y, b.y) + reach;
+        constexpr float hair = 1.0e-3f;
+
+        yFirst = juce::jmax (area.getY(), floorToInt (top));
+        yLast = juce::jmin (area.getBottom() - 1, ceilToInt (bottom));
+        while (yFirst <= yLast && (float) yFirst + 0.5f < top)
+            ++yFirst;
+        while (yLast >= yFirst && (float) yLast + 0.5f > bottom)
+            --yLast;
+
+        xStart = juce::jmax (area.getX(), floorToInt (left - reach - hair));
+        xEnd = juce::jmin (area.getRight() - 1, ceilToInt (right + reach + hair));
+        return true;
+    }
+
+    bool isDrawable (juce::Point<float> a, juce::Point<float> b, float reach, juce::Rectangle<int> area) noexcept
+    {
+        return isFinite (a.x, a.y, b.x, b.y) && std::isfinite (reach) && ! area.isEmpty() && reach > 0.0f;
+    }
+
     // Calls f (y, pixel row centre, first x, last x) for every row of pixels that has centres
     // within reach of the segment, with the columns that may.
     template <typename Function>
     void forEachSegmentRow (juce::Point<float> a, juce::Point<float> b, float reach, juce::Rectangle<int> area,
                             Function&& f) noexcept
     {
-        if (! isFinite (a.x, a.y, b.x, b.y) || ! std::isfinite (reach) || area.isEmpty() || ! (reach > 0.0f))
+        if (! isDrawable (a, b, reach, area))
             return;
 
-        const int y0 = juce::jmax (area.getY(), (int) std::floor (juce::jmin (a.y, b.y) - reach));
-        const int y1 = juce::jmin (area.getBottom() - 1, (int) std::ceil (juce::jmax (a.y, b.y) + reach));
-
-        // A segment less than a couple of pixels wide gains little from its span worked out row by
-        // row: its box, a hair wider than the spans could round to, serves every row.
-        const float left = juce::jmin (a.x, b.x), right = juce::jmax (a.x, b.x);
-        const bool narrow = right - left <= 2.0f;
-        const float top = juce::jmin (a.y, b.y) - reach, bottom = juce::jmax (a.y, b.y) + reach;
-        constexpr float hair = 1.0e-3f;
-
-        if (narrow)
+        if (int yFirst = 0, yLast = 0, xStart = 0, xEnd = 0; narrowBox (a, b, reach, area, yFirst, yLast, xStart, xEnd))
         {
-            const int xStart = juce::jmax (area.getX(), (int) std::floor (left - reach - hair));
-            const int xEnd = juce::jmin (area.getRight() - 1, (int) std::ceil (right + reach + hair));
-
             if (xStart <= xEnd)
-                for (int y = y0; y <= y1; ++y)
-                    if (const float py = (float) y + 0.5f; py >= top && py <= bottom)
-                        f (y, py, xStart, xEnd);
+                for (int y = yFirst; y <= yLast; ++y)
+                    f (y, (float) y + 0.5f, xStart, xEnd);
 
             return;
         }
+
+        const int y0 = juce::jmax (area.getY(), (int) std::floor (juce::jmin (a.y, b.y) - reach));
+        const int y1 = juce::jmin (area.getBottom() - 1, (int) std::ceil (juce::jmax (a.y, b.y) + reach));
 
         for (int y = y0; y <= y1; ++y)
         {
@@ -171,57 +210,126 @@ namespace
             alphas[i] = (std::uint8_t) Raster::toAlphaByte (coverage[i]);
     }
 
-    // Whether the four pixels from i on are all wholly covered and free to be copied in row y.
-    inline bool copyable (const std::uint8_t* alphas, const int* copyFromRow, int i, int y) noexcept
+   #if defined (__x86_64__) || defined (__i386__)
+    // Raster::blendScaledRow eight pixels at a time, the same arithmetic on each lane; returns how
+    // many pixels it did (a multiple of eight), the rest being left to the SSE2 loop.
+    __attribute__ ((target ("avx2")))
+    int blendScaledRowAvx2 (juce::PixelARGB* row, const std::uint8_t* alphas, int count, const juce::PixelARGB* colours,
+                            bool perPixel) noexcept
     {
-       #if defined (__SSE2__)
-        std::uint32_t four = 0;
-        std::memcpy (&four, alphas + i, 4);
-        if (four != 0xFFFFFFFFu)
-            return false;
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i full = _mm256_set1_epi16 (256);
+        const __m256i all = _mm256_set1_epi32 (255);
+        const __m256i one = _mm256_set1_epi32 (1);
+        const __m256i constant = _mm256_set1_epi32 ((int) colours[0].getNativeARGB());
 
-        const __m128i rows = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (copyFromRow + i));
-        return _mm_movemask_epi8 (_mm_cmpgt_epi32 (rows, _mm_set1_epi32 (y))) == 0;
-       #else
-        for (int k = i; k < i + 4; ++k)
-            if (alphas[k] != 255 || copyFromRow[k] > y)
-                return false;
-        return true;
-       #endif
-    }
-
-    // blendScaledRow, except that runs of wholly covered pixels that copyFromRow lets through are
-    // copied from `filled`, which holds them blended already. Runs go four pixels at a time; the
-    // rest is blended.
-    void blendOrCopyRow (juce::PixelARGB* out, const std::uint8_t* alphas, int n, const juce::PixelARGB* colours,
-                         bool perPixel, const juce::PixelARGB* filled, const int* copyFromRow, int y) noexcept
-    {
-        int blendFrom = 0;
+        // Each pixel's 32-bit scale spread over its four 16-bit channels, for the pixels that
+        // unpacklo (0, 1 of each half) and unpackhi (2, 3) bring out.
+        const __m256i spreadLow = _mm256_setr_epi8 (0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,
+                                                    0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+        const __m256i spreadHigh = _mm256_setr_epi8 (8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
+                                                     8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
         int i = 0;
 
-        while (i + 4 <= n)
+        for (; i + 8 <= count; i += 8)
         {
-            if (! copyable (alphas, copyFromRow, i, y))
-            {
-                i += 4;
+            std::uint64_t eight = 0;
+            std::memcpy (&eight, alphas + i, 8);
+            if (eight == 0)
                 continue;
-            }
 
-            int end = i + 4;
-            while (end + 4 <= n && copyable (alphas, copyFromRow, end, y))
-                end += 4;
+            const __m256i source = perPixel ? _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (colours + i)) : constant;
 
-            if (i > blendFrom)
-                Raster::blendScaledRow (out + blendFrom, alphas + blendFrom, i - blendFrom,
-                                        perPixel ? colours + blendFrom : colours, perPixel);
+            __m256i a = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) eight));
+            a = _mm256_add_epi32 (a, _mm256_and_si256 (_mm256_cmpeq_epi32 (a, all), one));
+            const __m256i scaleLow = _mm256_shuffle_epi8 (a, spreadLow);
+            const __m256i scaleHigh = _mm256_shuffle_epi8 (a, spreadHigh);
 
-            std::memcpy (out + i, filled + i, (size_t) (end - i) * sizeof (juce::PixelARGB));
-            blendFrom = i = end;
+            const __m256i sourceLow = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (source, zero), scaleLow), 8);
+            const __m256i sourceHigh = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (source, zero), scaleHigh), 8);
+            const __m256i keepLow = _mm256_sub_epi16 (full, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sourceLow, 0xFF), 0xFF));
+            const __m256i keepHigh = _mm256_sub_epi16 (full, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sourceHigh, 0xFF), 0xFF));
+
+            const __m256i dest = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (row + i));
+            const __m256i destLow = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (dest, zero), keepLow), 8);
+            const __m256i destHigh = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (dest, zero), keepHigh), 8);
+
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (row + i),
+                                 _mm256_packus_epi16 (_mm256_add_epi16 (destLow, sourceLow), _mm256_add_epi16 (destHigh, sourceHigh)));
         }
 
-        if (n > blendFrom)
-            Raster::blendScaledRow (out + blendFrom, alphas + blendFrom, n - blendFrom,
-                                    perPixel ? colours + blendFrom : colours, perPixel);
+        return i;
+    }
+   #endif
+
+    // The first column from x on (up to end) whose copyFromRow lies below row y, or end; blockRows
+    // holds the largest copyFromRow of each block of 16 columns, so that free blocks go whole.
+    int firstBlockedColumn (const int* copyFromRow, const int* blockRows, int x, int end, int y) noexcept
+    {
+        while (x < end)
+        {
+            if ((x & 15) == 0 && x + 16 <= end && blockRows[x >> 4] <= y)
+                x += 16;
+            else if (copyFromRow[x] <= y)
+                ++x;
+            else
+                break;
+        }
+        return x;
+    }
+
+    // The first column from x on (up to end) whose copyFromRow lets row y through, or end.
+    int firstFreeColumn (const int* copyFromRow, int x, int end, int y) noexcept
+    {
+        while (x < end && copyFromRow[x] > y)
+            ++x;
+        return x;
+    }
+
+    // A run of pixels that all take the same alpha, blended in chunks (255 meaning the whole colour).
+    void blendRun (juce::PixelARGB* out, int n, std::uint8_t alpha, const juce::PixelARGB* colours, bool perPixel) noexcept
+    {
+        constexpr int chunk = 256;
+        static const auto whole = []
+        {
+            std::array<std::uint8_t, chunk> a;
+            a.fill (255);
+            return a;
+        }();
+        std::uint8_t alphas[chunk];
+        const std::uint8_t* run = whole.data();
+
+        if (alpha != 255)
+        {
+            std::memset (alphas, alpha, (size_t) juce::jmin (n, chunk));
+            run = alphas;
+        }
+
+        for (int x = 0; x < n; x += chunk)
+            Raster::blendScaledRow (out + x, run, juce::jmin (chunk, n - x), perPixel ? colours + x : colours, perPixel);
+    }
+
+    // A run of wholly covered pixels: copied from `filled` (which holds them blended already) where
+    // copyFromRow lets row y through, blended elsewhere; without `filled`, blended all along.
+    void fillCoveredRun (juce::PixelARGB* out, int start, int end, const juce::PixelARGB* colours, bool perPixel,
+                         const juce::PixelARGB* filled, const int* copyFromRow, const int* blockRows, int y) noexcept
+    {
+        if (filled == nullptr)
+        {
+            blendRun (out + start, end - start, 255, perPixel ? colours + start : colours, perPixel);
+            return;
+        }
+
+        for (int x = start; x < end;)
+        {
+            const int blocked = firstBlockedColumn (copyFromRow, blockRows, x, end, y);
+            if (blocked > x)
+                std::memcpy (out + x, filled + x, (size_t) (blocked - x) * sizeof (juce::PixelARGB));
+
+            x = firstFreeColumn (copyFromRow, blocked, end, y);
+            if (x > blocked)
+                blendRun (out + blocked, x - blocked, 255, perPixel ? colours + blocked : colours, perPixel);
+        }
     }
 
     // Blends the plane's written area, row by row in chunks of alpha bytes; colours gives a row's
@@ -285,9 +393,7 @@ void CoveragePlane::setSize (int w, int h)
 
 void CoveragePlane::markDirty (juce::Rectangle<int> area) noexcept
 {
-    area = area.getIntersection ({ width, height });
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        markRow (y, area.getX(), area.getRight());
+    markRows (area.getY(), area.getBottom(), area.getX(), area.getRight());
 }
 
 void CoveragePlane::clear() noexcept
@@ -339,6 +445,9 @@ void CoverageRaster::setSize (int w, int h)
     height = h;
     stride = w + 2;
     acc.assign ((size_t) stride * (size_t) h, 0.0f);
+    blockWords = (((stride + 15) >> 4) + 63) / 64;
+    touchedBlocks.assign ((size_t) blockWords * (size_t) h, 0);
+    copyBlockRows.assign ((size_t) ((w + 15) >> 4), 0);
     rowMin.assign ((size_t) h, std::numeric_limits<int>::max());
     rowMax.assign ((size_t) h, -1);
     firstRow = 0;
@@ -462,6 +571,13 @@ void CoverageRaster::accumulate (float x0, float y0, float x1, float y1) noexcep
 
         rowMin[(size_t) y] = juce::jmin (rowMin[(size_t) y], xai);
         rowMax[(size_t) y] = juce::jmax (rowMax[(size_t) y], juce::jmin (xbi + 1, stride - 1));
+
+        {
+            auto* words = touchedBlocks.data() + (size_t) y * (size_t) blockWords;
+            const int lastCell = juce::jmin (juce::jmax (xai + 1, xbi), stride - 1);
+            for (int b = xai >> 4; b <= lastCell >> 4; ++b)
+                words[b >> 6] |= std::uint64_t (1) << (b & 63);
+        }
         x = xNext;
     }
 
@@ -656,6 +772,7 @@ void CoverageRaster::resolveInto (CoveragePlane& plane) noexcept
         }
 
         plane.markRow (y, lo, hi + 1);
+        clearTouchedBlocks (y);
         lo = std::numeric_limits<int>::max();
         hi = -1;
     }
@@ -678,13 +795,37 @@ void CoverageRaster::blendInto (juce::Image::BitmapData& target, const juce::Pix
 }
 
 void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel,
-                                const juce::Image::BitmapData* filled, const int* copyFromRow) noexcept
+                                const juce::Image::BitmapData* filledImage, const int* copyFromRow) noexcept
 {
     const int w = juce::jmin (width, target.width);
     const int last = juce::jmin (lastRow, target.height - 1);
-    constexpr int chunk = 256;
+    constexpr int chunk = 64;
+    constexpr int minRun = 8;
     float coverage[chunk];
     std::uint8_t alphas[chunk];
+
+    const auto isEmptyRun = [] (const float* cells)
+    {
+       #if defined (__SSE2__)
+        const __m128 zero = _mm_setzero_ps();
+        return _mm_movemask_ps (_mm_or_ps (_mm_cmpneq_ps (_mm_loadu_ps (cells), zero),
+                                           _mm_cmpneq_ps (_mm_loadu_ps (cells + 4), zero))) == 0;
+       #else
+        for (int i = 0; i < minRun; ++i)
+            if (cells[i] != 0.0f)
+                return false;
+        return true;
+       #endif
+    };
+
+    if (filledImage != nullptr)
+        for (int b = 0; b < (int) copyBlockRows.size(); ++b)
+        {
+            int most = std::numeric_limits<int>::min();
+            for (int x = b << 4; x < juce::jmin (w, (b + 1) << 4); ++x)
+                most = juce::jmax (most, copyFromRow[x]);
+            copyBlockRows[(size_t) b] = most;
+        }
 
     for (int y = juce::jmax (0, firstRow); y <= last; ++y)
     {
@@ -695,58 +836,70 @@ void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::Pix
             continue;
 
         float* row = acc.data() + (size_t) y * (size_t) stride;
+        const std::uint64_t* words = touchedBlocks.data() + (size_t) y * (size_t) blockWords;
         auto* out = pixelRow (target, y);
+        const auto* filled = filledImage != nullptr ? reinterpret_cast<const juce::PixelARGB*> (filledImage->getLinePointer (y))
+                                                    : nullptr;
         const int end = juce::jmin (hi + 1, w);
         float sum = 0.0f;
         int x = lo;
 
-        for (int start = lo; start < end; start += chunk)
+        // Empty cells leave the sum as it is (adding zero changes no float), so a row goes as runs
+        // of one coverage between the few cells edges went through: runs outside the shape are
+        // passed over, runs inside it copied or blended whole, and only the edges' cells are
+        // summed and blended pixel by pixel.
+        while (x < end)
         {
-            const int n = juce::jmin (chunk, end - start);
-            int i = 0;
-
-           #if defined (__SSE2__)
-            // Empty cells leave the sum as it is (adding zero changes no float), so four of them
-            // at a time take its coverage at once and the adds that must follow each other are
-            // only those of cells an edge went through.
-            const __m128 zero = _mm_setzero_ps();
-            while (i + 4 <= n)
+            // Blocks no edge wrote to are passed over whole; inside the others, cell by cell.
+            int runEnd = x;
+            for (;;)
             {
-                if (_mm_movemask_ps (_mm_cmpneq_ps (_mm_loadu_ps (row + x), zero)) == 0)
-                {
-                    _mm_storeu_ps (coverage + i, _mm_set1_ps (juce::jmin (std::abs (sum), 1.0f)));
-                    i += 4;
-                    x += 4;
-                    continue;
-                }
-
-                sum += row[x];
-                row[x] = 0.0f;
-                coverage[i] = juce::jmin (std::abs (sum), 1.0f);
-                ++i;
-                ++x;
-            }
-           #endif
-
-            for (; i < n; ++i, ++x)
-            {
-                sum += row[x];
-                row[x] = 0.0f;
-                coverage[i] = juce::jmin (std::abs (sum), 1.0f);
+                runEnd = nextTouchedCell (words, runEnd, end);
+                const int blockEnd = juce::jmin (end, ((runEnd >> 4) + 1) << 4);
+                while (runEnd < blockEnd && row[runEnd] == 0.0f)
+                    ++runEnd;
+                if (runEnd < blockEnd || runEnd >= end)
+                    break;
             }
 
-            toAlphaBytes (coverage, alphas, n);
+            // A short run between edges is cheaper taken along with them.
+            if (runEnd - x >= minRun || (runEnd > x && runEnd == end))
+            {
+                const auto alpha = (std::uint8_t) Raster::toAlphaByte (juce::jmin (std::abs (sum), 1.0f));
+                if (alpha == 255)
+                    fillCoveredRun (out, x, runEnd, colours, perPixel, filled, copyFromRow, copyBlockRows.data(), y);
+                else if (alpha > 0)
+                    blendRun (out + x, runEnd - x, alpha, perPixel ? colours + x : colours, perPixel);
+                x = runEnd;
+                continue;
+            }
 
-            if (filled != nullptr)
-                blendOrCopyRow (out + start, alphas, n, perPixel ? colours + start : colours, perPixel,
-                                reinterpret_cast<const juce::PixelARGB*> (filled->getLinePointer (y)) + start, copyFromRow + start, y);
-            else
-                Raster::blendScaledRow (out + start, alphas, n, perPixel ? colours + start : colours, perPixel);
+            // The cells edges went through, pixel by pixel up to the next long run of empty ones.
+            int n = 0;
+            while (x + n < end && n < chunk)
+            {
+                if (row[x + n] == 0.0f && x + n + minRun <= end && isEmptyRun (row + x + n))
+                    break;
+
+                sum += row[x + n];
+                row[x + n] = 0.0f;
+                coverage[n] = juce::jmin (std::abs (sum), 1.0f);
+                ++n;
+            }
+
+            if (n > 0)
+            {
+                toAlphaBytes (coverage, alphas, n);
+                Raster::blendScaledRow (out + x, alphas, n, perPixel ? colours + x : colours, perPixel);
+                x += n;
+            }
         }
 
         // Cells past the image's edge hold nothing to draw but must not carry over.
         for (; x <= hi; ++x)
             row[x] = 0.0f;
+
+        clearTouchedBlocks (y);
 
         lo = std::numeric_limits<int>::max();
         hi = -1;
@@ -759,10 +912,38 @@ void CoverageRaster::blendRows (juce::Image::BitmapData& target, const juce::Pix
                    acc.begin() + (std::ptrdiff_t) ((size_t) (y + 1) * (size_t) stride), 0.0f);
         rowMin[(size_t) y] = std::numeric_limits<int>::max();
         rowMax[(size_t) y] = -1;
+        clearTouchedBlocks (y);
     }
 
     firstRow = 0;
     lastRow = -1;
+}
+
+int CoverageRaster::nextTouchedCell (const std::uint64_t* words, int x, int end) const noexcept
+{
+    if (x >= end)
+        return end;
+
+    int b = x >> 4;
+    const int lastBlock = (end - 1) >> 4;
+    int w = b >> 6;
+    std::uint64_t bits = words[w] & (~std::uint64_t (0) << (b & 63));
+
+    while (bits == 0)
+    {
+        if ((++w << 6) > lastBlock)
+            return end;
+        bits = words[w];
+    }
+
+    b = (w << 6) + __builtin_ctzll (bits);
+    return b > lastBlock ? end : juce::jmax (x, b << 4);
+}
+
+void CoverageRaster::clearTouchedBlocks (int y) noexcept
+{
+    std::fill (touchedBlocks.begin() + (std::ptrdiff_t) ((size_t) y * (size_t) blockWords),
+               touchedBlocks.begin() + (std::ptrdiff_t) ((size_t) (y + 1) * (size_t) blockWords), std::uint64_t (0));
 }
 
 namespace
@@ -823,6 +1004,40 @@ namespace
     }
    #endif
 
+   #if defined (__x86_64__) || defined (__i386__)
+    // mergeRowAvx2 over the rows yFirst .. yLast of a narrow segment's box, whose columns xStart ..
+    // xEnd the vectors take in `vectors` steps of eight: what depends on the column alone is
+    // worked out once, with the same operations, so the values are the same.
+    __attribute__ ((target ("avx2")))
+    void mergeBoxAvx2 (CoveragePlane& plane, int yFirst, int yLast, int xStart, int vectors, const Segment& segment) noexcept
+    {
+        const __m256i steps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256 dx = _mm256_set1_ps (segment.d.x), dy = _mm256_set1_ps (segment.d.y), ax = _mm256_set1_ps (segment.a.x);
+        const __m256 inv = _mm256_set1_ps (segment.inverseLength);
+        const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps (1.0f), reach2 = _mm256_set1_ps (segment.reachSquared);
+
+        for (int v = 0; v < vectors; ++v)
+        {
+            const int x = xStart + 8 * v;
+            const __m256 px = _mm256_add_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (x), steps)), _mm256_set1_ps (0.5f));
+            const __m256 qx = _mm256_sub_ps (px, ax);
+            const __m256 qxDx = _mm256_mul_ps (qx, dx);
+
+            for (int y = yFirst; y <= yLast; ++y)
+            {
+                const float qy = ((float) y + 0.5f) - segment.a.y;
+                const __m256 qyv = _mm256_set1_ps (qy), qyDy = _mm256_set1_ps (qy * segment.d.y);
+                const __m256 t = _mm256_min_ps (one, _mm256_max_ps (zero, _mm256_mul_ps (_mm256_add_ps (qxDx, qyDy), inv)));
+                const __m256 ex = _mm256_sub_ps (qx, _mm256_mul_ps (dx, t));
+                const __m256 ey = _mm256_sub_ps (qyv, _mm256_mul_ps (dy, t));
+                const __m256 nearness = _mm256_sub_ps (reach2, _mm256_add_ps (_mm256_mul_ps (ex, ex), _mm256_mul_ps (ey, ey)));
+                float* row = plane.getRow (y) + x;
+                _mm256_storeu_ps (row, _mm256_max_ps (_mm256_loadu_ps (row), nearness));
+            }
+        }
+    }
+   #endif
+
     // Keeps in every pixel within reach of the segment the larger of its value and reach² minus
     // the pixel's squared distance to the segment.
     void mergeSegment (CoveragePlane& plane, juce::Point<float> a, juce::Point<float> b, float reach,
@@ -831,9 +1046,8 @@ namespace
         const Segment segment (a, b, reach);
         const int width = plane.getWidth();
 
-        forEachSegmentRow (a, b, reach, area, [&] (int y, float py, int xStart, int xEnd)
+        const auto mergeRow = [&] (int y, float py, int xStart, int xEnd)
         {
-            plane.markRow (y, xStart, xEnd + 1);
             float* row = plane.getRow (y);
             int x = xStart;
 
@@ -846,6 +1060,38 @@ namespace
 
             for (; x <= xEnd; ++x)
                 row[x] = juce::jmax (row[x], segment.reachSquared - segment.distanceSquared ((float) x + 0.5f, py));
+        };
+
+        // Most segments of a curve with a vertex at every column are narrow and often tall: their
+        // rows are marked at once and, where the vectors fit inside the plane, merged in one loop.
+        if (! isDrawable (a, b, reach, area))
+            return;
+
+        if (int yFirst = 0, yLast = 0, xStart = 0, xEnd = 0; narrowBox (a, b, reach, area, yFirst, yLast, xStart, xEnd))
+        {
+            if (xStart > xEnd || yFirst > yLast)
+                return;
+
+            plane.markRows (yFirst, yLast + 1, xStart, xEnd + 1);
+
+           #if defined (__x86_64__) || defined (__i386__)
+            if (const int vectors = (xEnd - xStart) / 8 + 1; avx2 && xStart + 8 * vectors <= width)
+            {
+                mergeBoxAvx2 (plane, yFirst, yLast, xStart, vectors, segment);
+                return;
+            }
+           #endif
+
+            for (int y = yFirst; y <= yLast; ++y)
+                mergeRow (y, (float) y + 0.5f, xStart, xEnd);
+
+            return;
+        }
+
+        forEachSegmentRow (a, b, reach, area, [&] (int y, float py, int xStart, int xEnd)
+        {
+            plane.markRow (y, xStart, xEnd + 1);
+            mergeRow (y, py, xStart, xEnd);
         });
     }
 
@@ -1326,6 +1572,11 @@ namespace Raster
                          bool perPixel) noexcept
     {
         int i = 0;
+
+       #if defined (__x86_64__) || defined (__i386__)
+        if (count >= 8 && mayUseAvx2())
+            i = blendScaledRowAvx2 (row, alphas, count, colours, perPixel);
+       #endif
 
        #if defined (__SSE2__)
         // Four pixels at a time: each colour scaled by its alpha (255 meaning all of it), then

@@ -90,28 +90,34 @@ public:
     const std::uint64_t* getRowBlocks (int y) const noexcept { return blocks.data() + (size_t) y * (size_t) wordsPerRow; }
 
     void markDirty (juce::Rectangle<int> area) noexcept;
-    void markRow (int y, int start, int end) noexcept
-    {
-        if (y < 0 || y >= height)
-            return;
+    void markRow (int y, int start, int end) noexcept { markRows (y, y + 1, start, end); }
 
+    // As markRow for each row top .. bottom - 1, with the same columns.
+    void markRows (int top, int bottom, int start, int end) noexcept
+    {
+        top = juce::jmax (0, top);
+        bottom = juce::jmin (height, bottom);
         start = juce::jmax (0, start);
         end = juce::jmin (width, end);
-        if (start >= end)
+        if (top >= bottom || start >= end)
             return;
 
-        auto& s = spanStart[(size_t) y];
-        auto& e = spanEnd[(size_t) y];
-        s = juce::jmin (s, start);
-        e = juce::jmax (e, end);
+        const int from = start >> blockShift, to = (end - 1) >> blockShift;
+        const int w0 = from >> 6, w1 = to >> 6;
+        const auto firstBits = ~std::uint64_t (0) << (from & 63);
+        const auto lastBits = ~std::uint64_t (0) >> (63 - (to & 63));
 
+        int* starts = spanStart.data();
+        int* ends = spanEnd.data();
+        std::uint64_t* rowWords = blocks.data();
+        const auto wordsInRow = (size_t) wordsPerRow;
+
+        for (int y = top; y < bottom; ++y)
         {
-            auto* words = blocks.data() + (size_t) y * (size_t) wordsPerRow;
-            const int from = start >> blockShift, to = (end - 1) >> blockShift;
-            const int w0 = from >> 6, w1 = to >> 6;
-            const auto firstBits = ~std::uint64_t (0) << (from & 63);
-            const auto lastBits = ~std::uint64_t (0) >> (63 - (to & 63));
+            starts[y] = juce::jmin (starts[y], start);
+            ends[y] = juce::jmax (ends[y], end);
 
+            auto* words = rowWords + (size_t) y * wordsInRow;
             if (w0 == w1)
             {
                 words[w0] |= firstBits & lastBits;
@@ -129,15 +135,15 @@ public:
         {
             dirtyLeft = start;
             dirtyRight = end;
-            dirtyTop = y;
-            dirtyBottom = y + 1;
+            dirtyTop = top;
+            dirtyBottom = bottom;
             return;
         }
 
         dirtyLeft = juce::jmin (dirtyLeft, start);
         dirtyRight = juce::jmax (dirtyRight, end);
-        dirtyTop = juce::jmin (dirtyTop, y);
-        dirtyBottom = juce::jmax (dirtyBottom, y + 1);
+        dirtyTop = juce::jmin (dirtyTop, top);
+        dirtyBottom = juce::jmax (dirtyBottom, bottom);
     }
 
     // Zeroes what was written.
@@ -191,11 +197,16 @@ private:
     void blendRows (juce::Image::BitmapData& target, const juce::PixelARGB* colours, bool perPixel,
                     const juce::Image::BitmapData* filled, const int* copyFromRow) noexcept;
     void addClippedLine (float x0, float y0, float x1, float y1) noexcept;
+    // The first cell from x on (before end) in a block an edge wrote to, or end.
+    int nextTouchedCell (const std::uint64_t* rowWords, int x, int end) const noexcept;
+    void clearTouchedBlocks (int y) noexcept;
     void accumulate (float x0, float y0, float x1, float y1) noexcept;
 
     std::vector<float> acc;          // (width + 2) per row
     std::vector<int> rowMin, rowMax; // touched cells per row
-    int width = 0, height = 0, stride = 0;
+    std::vector<std::uint64_t> touchedBlocks; // per row, a bit for each block of 16 cells an edge wrote to
+    std::vector<int> copyBlockRows;  // per block of 16 columns, the largest copyFromRow of its columns
+    int width = 0, height = 0, stride = 0, blockWords = 0;
     int firstRow = 0, lastRow = -1;
 };
 

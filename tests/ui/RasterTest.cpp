@@ -202,9 +202,9 @@ TEST (Raster, blendsOnlyInsideTheClipAndClearsWhatItBlended)
 
 TEST (Raster, scaledRowBlendsAsJucePixelsDo)
 {
-    // The four-at-a-time blend against PixelARGB::blend, over every kind of alpha.
+    // The eight- and four-at-a-time blends against PixelARGB::blend, over every kind of alpha.
     juce::Random random (3);
-    constexpr int count = 67; // not a multiple of four
+    constexpr int count = 67; // not a multiple of four or eight
     std::vector<juce::PixelARGB> ours ((size_t) count), reference ((size_t) count), colours ((size_t) count);
     std::vector<std::uint8_t> alphas ((size_t) count);
 
@@ -216,22 +216,26 @@ TEST (Raster, scaledRowBlendsAsJucePixelsDo)
         alphas[(size_t) i] = (std::uint8_t) (i % 5 == 0 ? 0 : i % 5 == 1 ? 255 : random.nextInt (256));
     }
 
-    for (bool perPixel : { true, false })
-    {
-        auto a = ours, b = reference;
-        Raster::blendScaledRow (a.data(), alphas.data(), count, colours.data(), perPixel);
-
-        for (int i = 0; i < count; ++i)
+    for (bool wide : { true, false })
+        for (bool perPixel : { true, false })
         {
-            const auto& c = perPixel ? colours[(size_t) i] : colours[0];
-            if (alphas[(size_t) i] == 255)
-                b[(size_t) i].blend (c);
-            else if (alphas[(size_t) i] > 0)
-                b[(size_t) i].blend (c, alphas[(size_t) i]);
+            auto a = ours, b = reference;
+            Raster::allowShortcuts (true, wide);
+            Raster::blendScaledRow (a.data(), alphas.data(), count, colours.data(), perPixel);
+            Raster::allowShortcuts (true, true);
 
-            EXPECT_EQ (a[(size_t) i].getNativeARGB(), b[(size_t) i].getNativeARGB()) << i << (perPixel ? " per pixel" : " one colour");
+            for (int i = 0; i < count; ++i)
+            {
+                const auto& c = perPixel ? colours[(size_t) i] : colours[0];
+                if (alphas[(size_t) i] == 255)
+                    b[(size_t) i].blend (c);
+                else if (alphas[(size_t) i] > 0)
+                    b[(size_t) i].blend (c, alphas[(size_t) i]);
+
+                EXPECT_EQ (a[(size_t) i].getNativeARGB(), b[(size_t) i].getNativeARGB())
+                    << i << (perPixel ? " per pixel" : " one colour") << (wide ? ", AVX2" : ", SSE2");
+            }
         }
-    }
 }
 
 TEST (Raster, aFillBlendedStraightIntoTheImageLeavesWhatOneResolvedThroughAPlaneLeaves)

@@ -348,13 +348,27 @@ void SpectrumWidget::paintCurves (juce::Image::BitmapData& pixels, juce::Rectang
     curvePoints.reserve ((size_t) plot.getWidth() + 8);
     peakPoints.reserve ((size_t) plot.getWidth() + 8);
 
+    // Where each bin lands changes only with the size, the rate and the axis.
+    PaintKey axisKey;
+    axisKey.add (n).add (sampleRate).add (plot).add (scale);
+    if (binKey != axisKey.get() || (int) binX.size() != juce::jmax (0, n / 2))
+    {
+        binKey = axisKey.get();
+        binX.resize ((size_t) juce::jmax (0, n / 2));
+        for (int k = 1; k < n / 2; ++k)
+        {
+            const auto f = (float) (k * sampleRate / n);
+            binX[(size_t) k] = f < (float) lowestFrequency ? -1.0f
+                                                           : plot.getX() + frequencyToX (f, sampleRate, plot.getWidth(), scale);
+        }
+    }
+
     for (int k = 1; k < n / 2; ++k)
     {
-        const auto f = (float) (k * sampleRate / n);
-        if (f < (float) lowestFrequency)
+        const auto x = binX[(size_t) k];
+        if (x < 0.0f)
             continue;
 
-        const auto x = plot.getX() + frequencyToX (f, sampleRate, plot.getWidth(), scale);
         addPoint (curvePoints, x, levelToY (smoothed[(size_t) k]));
         addPoint (peakPoints, x, levelToY (peaks[(size_t) k]));
     }

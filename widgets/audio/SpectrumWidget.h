@@ -79,6 +79,8 @@ private:
     int colorMap = defaultColorMap;
     std::vector<float> left, right, mid;
     std::vector<juce::Point<float>> curvePoints, peakPoints; // reused from paint to paint
+    std::vector<float> binX;     // per bin, the x its point lands on; negative below the axis
+    std::uint64_t binKey = 0;
 
     AudioWidgetPainter painter;
     std::uint32_t generation = 0; // counts new analyses
