@@ -67,7 +67,7 @@ TEST_F (EditorCoveredFillTest, EveryPixelIsPaintedWhateverTheBufferHeldOnEveryFa
             const auto first = paintOver (*editor, juce::Colour (0xFFFF00FFu));
             const auto second = paintOver (*editor, juce::Colour (0xFF00FF00u));
             EXPECT_EQ (uitest::countDifferentPixels (first, second), 0) << where;
-            anyCovered = anyCovered || ! editor->getCanvas()->getAreasCoveredOverFlatBackground().isEmpty();
+            anyCovered = anyCovered || ! editor->getCanvas()->getAreasCoveredOverOpaqueBackdrop().isEmpty();
 
             // A widget of a new size draws a new background; its first paint covers it all too.
             if (auto* frame = editor->getCanvas()->frames.getFirst())
