@@ -578,6 +578,9 @@ OpaqueBackdrop WidgetCanvas::getOpaqueBackdropBehind (const WidgetFrame& frame) 
 {
     OpaqueBackdrop backdrop;
 
+    if (! areOpaqueBackdropsAllowed())
+        return backdrop;
+
     if (flatBackground.has_value())
     {
         if (isAloneOnTheBackdrop (frame))

@@ -3,6 +3,7 @@
 namespace
 {
     OpaqueBackdrop backdropInForce;
+    bool backdropsAllowed = true;
 
     class OpaqueArgbView final : public juce::ImagePixelData
     {
@@ -48,11 +49,21 @@ namespace
     };
 }
 
+void allowOpaqueBackdrops (bool allowed) noexcept
+{
+    backdropsAllowed = allowed;
+}
+
+bool areOpaqueBackdropsAllowed() noexcept
+{
+    return backdropsAllowed;
+}
+
 void setOpaqueBackdropContext (const OpaqueBackdrop& backdrop)
 {
-    backdropInForce.colour = backdrop.colour.has_value() && backdrop.colour->isOpaque() ? backdrop.colour : std::nullopt;
+    backdropInForce.colour = backdropsAllowed && backdrop.colour.has_value() && backdrop.colour->isOpaque() ? backdrop.colour : std::nullopt;
 
-    const bool pictured = backdrop.hasPicture() && backdrop.picture.getFormat() == juce::Image::ARGB;
+    const bool pictured = backdropsAllowed && backdrop.hasPicture() && backdrop.picture.getFormat() == juce::Image::ARGB;
     backdropInForce.picture = pictured ? backdrop.picture : juce::Image();
     backdropInForce.origin = pictured ? backdrop.origin : nullptr;
 }
@@ -108,7 +119,7 @@ juce::Image makeOpaqueView (const juce::Image& argbImage)
 //==============================================================================
 void ComposedBackdrop::update (const juce::Image& picture, juce::Colour under)
 {
-    if (! picture.isValid() || ! under.isOpaque())
+    if (! backdropsAllowed || ! picture.isValid() || ! under.isOpaque())
     {
         clear();
         return;

@@ -28,6 +28,12 @@ struct OpaqueBackdrop
 void setOpaqueBackdropContext (const OpaqueBackdrop& backdrop);
 const OpaqueBackdrop& getOpaqueBackdropContext() noexcept;
 
+// Whether backdrops may be handed over at all: on; tests turn it off to compare what is painted
+// with the frames blended by JUCE over what lies behind. Off, the context is always none and a
+// ComposedBackdrop holds nothing.
+void allowOpaqueBackdrops (bool allowed) noexcept;
+bool areOpaqueBackdropsAllowed() noexcept;
+
 // The flat colour alone, as above.
 void setFlatBackdropContext (std::optional<juce::Colour> colour);
 std::optional<juce::Colour> getFlatBackdropContext() noexcept;

@@ -8,6 +8,7 @@
 #include "tests/support/NullGraphicsContext.h"
 #include "tests/support/TestSignals.h"
 #include "tests/support/UiTestHelpers.h"
+#include "canvas/WidgetPopOut.h"
 #include "ui/FontRegistry.h"
 #include "ui/Glow.h"
 #include "ui/OpaqueFrame.h"
@@ -381,8 +382,8 @@ TEST_F (AudioWidgetPaintCache, aFrameLaidDownTileByTileLandsAsItsPictureDrawnWho
 TEST_F (AudioWidgetPaintCache, aFrameComposedOverItsFlatBackdropShowsWhatItsPictureOverThatColourShows)
 {
     // The frame hands the widget the colour behind it; the widget then lays its frame down
-    // opaque. On screen that must look as its own picture drawn over the colour does, within a
-    // level of rounding, in both themes, and again after the colour or the theme changed.
+    // opaque. On screen that must be exactly what its own picture drawn over the colour gives, in
+    // both themes, and again after the colour or the theme changed.
     constexpr int w = 900, h = 360;
 
     const auto over = [] (juce::Colour colour, const juce::Image& picture)
@@ -439,7 +440,7 @@ TEST_F (AudioWidgetPaintCache, aFrameComposedOverItsFlatBackdropShowsWhatItsPict
             }
 
             const auto picture = pictureOf (*widget);
-            EXPECT_LE (largestDifference (paintOnto (*widget, c.first, c.first), over (c.first, picture)), 1) << where;
+            EXPECT_EQ (largestDifference (paintOnto (*widget, c.first, c.first), over (c.first, picture)), 0) << where;
 
             // The colour composed in is the one handed over, not whatever the target holds: the
             // path is really taken (where the picture is translucent the two must differ).
@@ -449,12 +450,12 @@ TEST_F (AudioWidgetPaintCache, aFrameComposedOverItsFlatBackdropShowsWhatItsPict
             }
 
             // A new colour with nothing else changed is composed anew.
-            EXPECT_LE (largestDifference (paintOnto (*widget, c.second, c.second), over (c.second, picture)), 1) << where;
+            EXPECT_EQ (largestDifference (paintOnto (*widget, c.second, c.second), over (c.second, picture)), 0) << where;
 
             // So is a new theme.
             applyTheme (1 - c.theme, juce::Colour (0xFF3D7BFFu));
             const auto themed = pictureOf (*widget);
-            EXPECT_LE (largestDifference (paintOnto (*widget, c.second, c.second), over (c.second, themed)), 1) << where << " after a theme change";
+            EXPECT_EQ (largestDifference (paintOnto (*widget, c.second, c.second), over (c.second, themed)), 0) << where << " after a theme change";
         }
     }
 }
@@ -616,6 +617,65 @@ TEST_F (AudioWidgetPaintCache, aBackdropPictureIsLeftAsideWhereTheWidgetCannotBe
             const auto plain = paint (false);
             EXPECT_EQ (largestDifference (paint (true), plain), 0) << type << ", " << c.name;
             canvas.removeChildComponent (widget.get());
+        }
+    }
+}
+
+TEST_F (AudioWidgetPaintCache, aFrameInAPopOutWindowShowsWhatItsPictureOverTheWindowsColourShows)
+{
+    // The pop-out window hands its widget the flat colour it fills behind it; what the window
+    // shows must be exactly its colour with the widget's own picture drawn over it, and what it
+    // shows with the frame blended by JUCE. The window is a real one: this runs under Xvfb.
+    constexpr int w = 700, h = 300;
+
+    for (const auto theme : { 0, 1 })
+    {
+        for (const auto* type : audioTypes)
+        {
+            const auto where = juce::String (type) + (theme == 0 ? ", dark" : ", light");
+            applyTheme (theme, juce::Colour (0xFFFF5B5Bu));
+            Rig rig;
+            auto widget = rig.build (type, w, h);
+            ASSERT_NE (widget, nullptr) << type;
+
+            for (int i = 0; i < 20; ++i)
+            {
+                rig.writeFrame();
+                widget->refresh();
+            }
+
+            WidgetPopOut window (type, widget.get(), w, h);
+            auto& holder = window.getHolder();
+            const auto paintWindow = [&holder]
+            {
+                juce::Image image (juce::Image::ARGB, holder.getWidth(), holder.getHeight(), true);
+                juce::Graphics g (image);
+                holder.paintEntireComponent (g, false);
+                return image;
+            };
+
+            const auto handedOver = paintWindow();
+
+            allowOpaqueBackdrops (false);
+            const auto blended = paintWindow();
+            allowOpaqueBackdrops (true);
+
+            juce::Image expected (juce::Image::ARGB, holder.getWidth(), holder.getHeight(), true);
+            {
+                juce::Graphics g (expected);
+                g.fillAll (ThemePalette::appBackground);
+                const GlowScope glow (widget->getGlow(), widget->getGlowAmount());
+                juce::Image picture (juce::Image::ARGB, widget->getWidth(), widget->getHeight(), true);
+                {
+                    juce::Graphics pg (picture);
+                    widget->paintEntireComponent (pg, false);
+                }
+                g.drawImageAt (picture, widget->getX(), widget->getY());
+            }
+
+            EXPECT_EQ (largestDifference (handedOver, blended), 0) << where;
+            EXPECT_EQ (largestDifference (handedOver, expected), 0) << where;
+            window.releaseHosted();
         }
     }
 }
