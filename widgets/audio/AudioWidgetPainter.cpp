@@ -4,8 +4,35 @@
 #include "ui/OpaqueFrame.h"
 #include "ui/RasterWide.h"
 
+#include <type_traits>
+
 namespace
 {
+    // The opaque backdrop (a picture seen as opaque, whose top-left lies at -offset, or else one
+    // colour) drawn over an area of the widget.
+    template <typename Area>
+    void drawBackdropOver (juce::Graphics& g, const Area& area, const juce::Image& pictureView, juce::Point<int> offset,
+                           std::uint32_t colourPixel)
+    {
+        if (pictureView.isValid())
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            if (g.reduceClipRegion (area))
+            {
+                g.setOpacity (1.0f);
+                g.drawImageAt (pictureView, -offset.x, -offset.y);
+            }
+        }
+        else
+        {
+            g.setColour (juce::Colour (Raster::pixelFromNative (colourPixel)));
+            if constexpr (std::is_same_v<Area, juce::Rectangle<int>>)
+                g.fillRect (area);
+            else
+                g.fillRectList (area);
+        }
+    }
+
     // Whether some tile of the picture holds no pixel at all: laid down over a flat backdrop,
     // such a tile would be left out and show whatever lies under the widget.
     bool hasEmptyTile (const juce::Image& picture)
@@ -146,22 +173,6 @@ void AudioWidgetPainter::endFrame()
     tiles.analyse (frame);
 }
 
-void AudioWidgetPainter::drawBackdrop (juce::Graphics& g, juce::Rectangle<int> area) const
-{
-    if (backdropPicture.isValid())
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (area);
-        g.setOpacity (1.0f);
-        g.drawImageAt (backdropPictureView, -backdropOffset.x, -backdropOffset.y);
-    }
-    else
-    {
-        g.setColour (juce::Colour (Raster::pixelFromNative (backdropPixel)));
-        g.fillRect (area);
-    }
-}
-
 void AudioWidgetPainter::draw (juce::Graphics& g) const
 {
     // Tiles only where frame pixels are the target's pixels; a scaled frame is drawn whole.
@@ -181,7 +192,9 @@ void AudioWidgetPainter::draw (juce::Graphics& g) const
     // widgets cover): tiles left out as empty get the backdrop here. Only a background with an
     // empty tile can give a frame one, and the usual plate covers every tile.
     if (backgroundHasEmptyTiles)
-        drawBackdrop (g, frame.getBounds());
+        for (int i = 0; i < tiles.getNumColours(); ++i)
+            if (tiles.getColourPixel (i).getNativeARGB() == 0)
+                drawBackdropOver (g, tiles.getColourArea (i), backdropPictureView, backdropOffset, backdropPixel);
 
     tiles.draw (g, opaqueFrame, 0, 0);
 
@@ -196,7 +209,7 @@ void AudioWidgetPainter::draw (juce::Graphics& g) const
     {
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (edge);
-        drawBackdrop (g, edge);
+        drawBackdropOver (g, edge, backdropPictureView, backdropOffset, backdropPixel);
         tiles.draw (g, frame, 0, 0);
     }
 }

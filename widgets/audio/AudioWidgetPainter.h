@@ -64,7 +64,6 @@ private:
 
     bool composesOverBackdrop() const noexcept { return backdropPixel != 0 || backdropPicture.isValid(); }
     bool takeBackdrop (const VizWidget& widget);
-    void drawBackdrop (juce::Graphics& g, juce::Rectangle<int> area) const;
     bool backgroundHasEmptyTiles = false;
     std::optional<juce::Image::BitmapData> pixels;
     PaintKey lastFrameKey;
