@@ -4,6 +4,7 @@
 // leaving the frame as it was.
 #include <gtest/gtest.h>
 
+#include "tests/support/RandomPixels.h"
 #include "tests/support/UiTestHelpers.h"
 
 #include "ui/BackdropCompose.h"
@@ -12,26 +13,6 @@
 
 namespace
 {
-    // Premultiplied pixels with every kind of alpha: none, full and anything between.
-    juce::Image randomFrame (int w, int h, juce::Random& random)
-    {
-        juce::Image image (juce::Image::ARGB, w, h, false);
-        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-
-        for (int y = 0; y < h; ++y)
-        {
-            auto* row = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
-            for (int x = 0; x < w; ++x)
-            {
-                const int pick = random.nextInt (4);
-                const auto a = (juce::uint8) (pick == 0 ? 255 : pick == 1 ? 0 : random.nextInt (256));
-                row[x] = juce::PixelARGB (a, (juce::uint8) random.nextInt (a + 1), (juce::uint8) random.nextInt (a + 1),
-                                          (juce::uint8) random.nextInt (a + 1));
-            }
-        }
-        return image;
-    }
-
     juce::Image randomOpaque (int w, int h, juce::Random& random)
     {
         juce::Image image (juce::Image::ARGB, w, h, false);
@@ -90,7 +71,7 @@ TEST_F (BackdropComposeTest, givesJucesBlendOfTheFrameOntoThePixelsBehindOnBothP
 
     for (const auto& c : cases)
     {
-        const auto frame = randomFrame (c.w, c.h, random);
+        const auto frame = uitest::randomPremultipliedPicture (c.w, c.h, random);
         const auto untouched = frame.createCopy();
         const auto picture = randomOpaque (c.w + c.offset.x + 13, c.h + c.offset.y + 7, random);
         const auto colour = juce::Colour ((juce::uint32) random.nextInt() | 0xFF000000u);
@@ -128,7 +109,7 @@ TEST_F (BackdropComposeTest, writesNothingWhereTheBackdropDoesNotReach)
     // A frame hanging over the picture's right and bottom edges: the part with nothing behind it
     // is not written (nor is anything read past the picture's rows).
     juce::Random random (5);
-    const auto frame = randomFrame (40, 20, random);
+    const auto frame = uitest::randomPremultipliedPicture (40, 20, random);
     const auto picture = randomOpaque (50, 26, random);
     const juce::Point<int> offset (30, 14);
 

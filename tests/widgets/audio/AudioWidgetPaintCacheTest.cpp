@@ -67,6 +67,18 @@ namespace
             }
             return widget;
         }
+
+        // A widget that has been fed this many frames of the chord.
+        std::unique_ptr<VizWidget> buildFed (const juce::String& type, int w, int h, int frames)
+        {
+            auto widget = build (type, w, h);
+            for (int i = 0; i < frames && widget != nullptr; ++i)
+            {
+                writeFrame();
+                widget->refresh();
+            }
+            return widget;
+        }
     };
 
     juce::Image paintOf (VizWidget& widget)
@@ -511,16 +523,10 @@ TEST_F (AudioWidgetPaintCache, aFrameComposedOverABackdropPictureShowsWhatItsPic
             const auto where = juce::String (type) + (theme == 0 ? ", dark" : ", light");
             applyTheme (theme, juce::Colour (0xFFFF5B5Bu));
             Rig rig;
-            auto widget = rig.build (type, w, h);
+            auto widget = rig.buildFed (type, w, h, 20);
             ASSERT_NE (widget, nullptr) << type;
             widget->setTopLeftPosition (at);
             canvas.addAndMakeVisible (*widget);
-
-            for (int i = 0; i < 20; ++i)
-            {
-                rig.writeFrame();
-                widget->refresh();
-            }
 
             const auto picture = pictureOf (*widget);
             for (const bool wide : { true, false })
@@ -587,7 +593,7 @@ TEST_F (AudioWidgetPaintCache, aBackdropPictureIsLeftAsideWhereTheWidgetCannotBe
             Rig rig;
             juce::Component canvas, other;
             canvas.setSize (w + 40 + 100, h + 40);
-            auto widget = rig.build (type, w, h);
+            auto widget = rig.buildFed (type, w, h, 10);
             widget->setTopLeftPosition (c.at);
             if (c.transformed)
                 widget->setTransform (juce::AffineTransform::translation (3.0f, 0.0f));
@@ -607,12 +613,6 @@ TEST_F (AudioWidgetPaintCache, aBackdropPictureIsLeftAsideWhereTheWidgetCannotBe
                 canvas.paintEntireComponent (g, false);
                 return image;
             };
-
-            for (int i = 0; i < 10; ++i)
-            {
-                rig.writeFrame();
-                widget->refresh();
-            }
 
             const auto plain = paint (false);
             EXPECT_EQ (largestDifference (paint (true), plain), 0) << type << ", " << c.name;
@@ -635,14 +635,8 @@ TEST_F (AudioWidgetPaintCache, aFrameInAPopOutWindowShowsWhatItsPictureOverTheWi
             const auto where = juce::String (type) + (theme == 0 ? ", dark" : ", light");
             applyTheme (theme, juce::Colour (0xFFFF5B5Bu));
             Rig rig;
-            auto widget = rig.build (type, w, h);
+            auto widget = rig.buildFed (type, w, h, 20);
             ASSERT_NE (widget, nullptr) << type;
-
-            for (int i = 0; i < 20; ++i)
-            {
-                rig.writeFrame();
-                widget->refresh();
-            }
 
             WidgetPopOut window (type, widget.get(), w, h);
             auto& holder = window.getHolder();
