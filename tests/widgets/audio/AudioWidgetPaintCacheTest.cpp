@@ -149,6 +149,24 @@ namespace
         ~PictureScope() { setOpaqueBackdropContext ({}); }
     };
 
+    // Each audio widget in both themes, fed a third of a second of the chord, handed to `check`
+    // with the theme and a name for the failure messages.
+    template <typename Check>
+    void forEachFedWidget (int w, int h, Check&& check)
+    {
+        for (const auto theme : { 0, 1 })
+        {
+            for (const auto* type : audioTypes)
+            {
+                applyTheme (theme, juce::Colour (0xFFFF5B5Bu));
+                Rig rig;
+                auto widget = rig.buildFed (type, w, h, 20);
+                ASSERT_NE (widget, nullptr) << type;
+                check (*widget, theme, juce::String (type) + (theme == 0 ? ", dark" : ", light"));
+            }
+        }
+    }
+
     class AudioWidgetPaintCache : public ::testing::Test
     {
     protected:
@@ -516,48 +534,40 @@ TEST_F (AudioWidgetPaintCache, aFrameComposedOverABackdropPictureShowsWhatItsPic
         return image;
     };
 
-    for (const auto theme : { 0, 1 })
+    forEachFedWidget (w, h, [&] (VizWidget& widget, int theme, const juce::String& where)
     {
-        for (const auto* type : audioTypes)
+        widget.setTopLeftPosition (at);
+        canvas.addAndMakeVisible (widget);
+
+        const auto picture = pictureOf (widget);
+        for (const bool wide : { true, false })
         {
-            const auto where = juce::String (type) + (theme == 0 ? ", dark" : ", light");
-            applyTheme (theme, juce::Colour (0xFFFF5B5Bu));
-            Rig rig;
-            auto widget = rig.buildFed (type, w, h, 20);
-            ASSERT_NE (widget, nullptr) << type;
-            widget->setTopLeftPosition (at);
-            canvas.addAndMakeVisible (*widget);
-
-            const auto picture = pictureOf (*widget);
-            for (const bool wide : { true, false })
-            {
-                RasterWide::allowWideInstructions (wide);
-                paintOnto (first, second);  // another picture first, so that the frame is composed anew on this path
-                EXPECT_EQ (largestDifference (paintOnto (first, first), over (first, picture, at)), 0)
-                    << where << (wide ? "" : ", SSE2");
-            }
-            RasterWide::allowWideInstructions (true);
-
-            // The pixels composed in are those handed over, not whatever the target holds: the
-            // path is really taken (where the picture is translucent the two must differ).
-            if (hasTranslucentPixels (picture))
-            {
-                EXPECT_GT (largestDifference (paintOnto (second, first), over (second, picture, at)), 0) << where;
-            }
-
-            // Another picture with nothing else changed is composed anew, and so is another place.
-            EXPECT_EQ (largestDifference (paintOnto (second, second), over (second, picture, at)), 0) << where;
-            widget->setTopLeftPosition (movedTo);
-            EXPECT_EQ (largestDifference (paintOnto (second, second), over (second, picture, movedTo)), 0) << where << " moved";
-
-            // So is a new theme.
-            applyTheme (1 - theme, juce::Colour (0xFF3D7BFFu));
-            const auto themed = pictureOf (*widget);
-            EXPECT_EQ (largestDifference (paintOnto (second, second), over (second, themed, movedTo)), 0) << where << " after a theme change";
-
-            canvas.removeChildComponent (widget.get());
+            RasterWide::allowWideInstructions (wide);
+            paintOnto (first, second);  // another picture first, so that the frame is composed anew on this path
+            EXPECT_EQ (largestDifference (paintOnto (first, first), over (first, picture, at)), 0)
+                << where << (wide ? "" : ", SSE2");
         }
-    }
+        RasterWide::allowWideInstructions (true);
+
+        // The pixels composed in are those handed over, not whatever the target holds: the
+        // path is really taken (where the picture is translucent the two must differ).
+        if (hasTranslucentPixels (picture))
+        {
+            EXPECT_GT (largestDifference (paintOnto (second, first), over (second, picture, at)), 0) << where;
+        }
+
+        // Another picture with nothing else changed is composed anew, and so is another place.
+        EXPECT_EQ (largestDifference (paintOnto (second, second), over (second, picture, at)), 0) << where;
+        widget.setTopLeftPosition (movedTo);
+        EXPECT_EQ (largestDifference (paintOnto (second, second), over (second, picture, movedTo)), 0) << where << " moved";
+
+        // So is a new theme.
+        applyTheme (1 - theme, juce::Colour (0xFF3D7BFFu));
+        const auto themed = pictureOf (widget);
+        EXPECT_EQ (largestDifference (paintOnto (second, second), over (second, themed, movedTo)), 0) << where << " after a theme change";
+
+        canvas.removeChildComponent (&widget);
+    });
 }
 
 TEST_F (AudioWidgetPaintCache, aBackdropPictureIsLeftAsideWhereTheWidgetCannotBeComposedOverIt)
@@ -628,48 +638,39 @@ TEST_F (AudioWidgetPaintCache, aFrameInAPopOutWindowShowsWhatItsPictureOverTheWi
     // shows with the frame blended by JUCE. The window is a real one: this runs under Xvfb.
     constexpr int w = 700, h = 300;
 
-    for (const auto theme : { 0, 1 })
+    forEachFedWidget (w, h, [] (VizWidget& widget, int, const juce::String& where)
     {
-        for (const auto* type : audioTypes)
+        WidgetPopOut window (where, &widget, w, h);
+        auto& holder = window.getHolder();
+        const auto paintWindow = [&holder]
         {
-            const auto where = juce::String (type) + (theme == 0 ? ", dark" : ", light");
-            applyTheme (theme, juce::Colour (0xFFFF5B5Bu));
-            Rig rig;
-            auto widget = rig.buildFed (type, w, h, 20);
-            ASSERT_NE (widget, nullptr) << type;
+            juce::Image image (juce::Image::ARGB, holder.getWidth(), holder.getHeight(), true);
+            juce::Graphics g (image);
+            holder.paintEntireComponent (g, false);
+            return image;
+        };
 
-            WidgetPopOut window (type, widget.get(), w, h);
-            auto& holder = window.getHolder();
-            const auto paintWindow = [&holder]
+        const auto handedOver = paintWindow();
+
+        allowOpaqueBackdrops (false);
+        const auto blended = paintWindow();
+        allowOpaqueBackdrops (true);
+
+        juce::Image expected (juce::Image::ARGB, holder.getWidth(), holder.getHeight(), true);
+        {
+            juce::Graphics g (expected);
+            g.fillAll (ThemePalette::appBackground);
+            const GlowScope glow (widget.getGlow(), widget.getGlowAmount());
+            juce::Image picture (juce::Image::ARGB, widget.getWidth(), widget.getHeight(), true);
             {
-                juce::Image image (juce::Image::ARGB, holder.getWidth(), holder.getHeight(), true);
-                juce::Graphics g (image);
-                holder.paintEntireComponent (g, false);
-                return image;
-            };
-
-            const auto handedOver = paintWindow();
-
-            allowOpaqueBackdrops (false);
-            const auto blended = paintWindow();
-            allowOpaqueBackdrops (true);
-
-            juce::Image expected (juce::Image::ARGB, holder.getWidth(), holder.getHeight(), true);
-            {
-                juce::Graphics g (expected);
-                g.fillAll (ThemePalette::appBackground);
-                const GlowScope glow (widget->getGlow(), widget->getGlowAmount());
-                juce::Image picture (juce::Image::ARGB, widget->getWidth(), widget->getHeight(), true);
-                {
-                    juce::Graphics pg (picture);
-                    widget->paintEntireComponent (pg, false);
-                }
-                g.drawImageAt (picture, widget->getX(), widget->getY());
+                juce::Graphics pg (picture);
+                widget.paintEntireComponent (pg, false);
             }
-
-            EXPECT_EQ (largestDifference (handedOver, blended), 0) << where;
-            EXPECT_EQ (largestDifference (handedOver, expected), 0) << where;
-            window.releaseHosted();
+            g.drawImageAt (picture, widget.getX(), widget.getY());
         }
-    }
+
+        EXPECT_EQ (largestDifference (handedOver, blended), 0) << where;
+        EXPECT_EQ (largestDifference (handedOver, expected), 0) << where;
+        window.releaseHosted();
+    });
 }
