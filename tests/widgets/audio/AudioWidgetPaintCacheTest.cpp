@@ -507,15 +507,6 @@ TEST_F (AudioWidgetPaintCache, aFrameComposedOverABackdropPictureShowsWhatItsPic
     second.update (makeBackdropPicture (canvas.getWidth(), canvas.getHeight(), juce::Colour (0x80F0E0D0), juce::Colour (0xFF102050), 5),
                    juce::Colour (0xFFF4F1EA));
 
-    const auto pictureOf = [] (VizWidget& widget)
-    {
-        juce::Image picture (juce::Image::ARGB, w, h, true);
-        juce::Graphics g (picture);
-        const GlowScope glow (true, 1.0f);
-        widget.paintEntireComponent (g, false);
-        return picture;
-    };
-
     const auto over = [] (const ComposedBackdrop& behind, const juce::Image& picture, juce::Point<int> where)
     {
         auto image = behind.getPixels().createCopy();
@@ -539,7 +530,7 @@ TEST_F (AudioWidgetPaintCache, aFrameComposedOverABackdropPictureShowsWhatItsPic
         widget.setTopLeftPosition (at);
         canvas.addAndMakeVisible (widget);
 
-        const auto picture = pictureOf (widget);
+        const auto picture = paintOf (widget);
         for (const bool wide : { true, false })
         {
             RasterWide::allowWideInstructions (wide);
@@ -563,7 +554,7 @@ TEST_F (AudioWidgetPaintCache, aFrameComposedOverABackdropPictureShowsWhatItsPic
 
         // So is a new theme.
         applyTheme (1 - theme, juce::Colour (0xFF3D7BFFu));
-        const auto themed = pictureOf (widget);
+        const auto themed = paintOf (widget);
         EXPECT_EQ (largestDifference (paintOnto (second, second), over (second, themed, movedTo)), 0) << where << " after a theme change";
 
         canvas.removeChildComponent (&widget);
@@ -660,13 +651,7 @@ TEST_F (AudioWidgetPaintCache, aFrameInAPopOutWindowShowsWhatItsPictureOverTheWi
         {
             juce::Graphics g (expected);
             g.fillAll (ThemePalette::appBackground);
-            const GlowScope glow (widget.getGlow(), widget.getGlowAmount());
-            juce::Image picture (juce::Image::ARGB, widget.getWidth(), widget.getHeight(), true);
-            {
-                juce::Graphics pg (picture);
-                widget.paintEntireComponent (pg, false);
-            }
-            g.drawImageAt (picture, widget.getX(), widget.getY());
+            g.drawImageAt (paintOf (widget), widget.getX(), widget.getY());
         }
 
         EXPECT_EQ (largestDifference (handedOver, blended), 0) << where;
