@@ -319,14 +319,18 @@ BENCHMARK_CAPTURE (BM_EditorFramePlaying, MeterLayout, "Meter Layout")->Unit (be
 BENCHMARK_CAPTURE (BM_EditorFramePlaying, MobileLayout, "Mobile Layout")->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_EditorFramePlaying, TeachingLayout, "Teaching Layout")->Unit (benchmark::kMillisecond);
 
-// The same on the Meter Layout with a backdrop picture (fitted, dimmed) behind the canvas.
+// The same on the Meter Layout with a backdrop picture (fitted, dimmed) behind the canvas; arg 0
+// paints it with the pixels behind the frames not handed over (every frame blended by JUCE over
+// the colour and the picture), as before they were.
 static void BM_EditorFramePlayingOverPicture (benchmark::State& s)
 {
+    allowOpaqueBackdrops (s.range (0) != 0);
     const auto file = juce::File::createTempFile (".png");
     {
         juce::FileOutputStream out (file);
         if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (makeBackdropPicture (1280, 800), out))
         {
+            allowOpaqueBackdrops (true);
             s.SkipWithError ("could not write the picture");
             return;
         }
@@ -339,8 +343,9 @@ static void BM_EditorFramePlayingOverPicture (benchmark::State& s)
         measureEditorFrames (s, rig, 4.0, true);
     }
     file.deleteFile();
+    allowOpaqueBackdrops (true);
 }
-BENCHMARK (BM_EditorFramePlayingOverPicture)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorFramePlayingOverPicture)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
 
 //==============================================================================
 static void BM_AudioWidgetPaint (benchmark::State& s, const char* type, Behind behind) { audioWidgetFrame (s, type, behind); }
