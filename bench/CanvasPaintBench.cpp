@@ -61,9 +61,34 @@ namespace
     //==============================================================================
     // One audio widget of 1600 × 500 with its glow on: a refresh with a new frame of sound, then a
     // full paint.
-    // One audio widget's frame (new sound, analysis, paint) at 1600 x 500 with glow; `overFlat`
-    // paints it as the canvas has it painted when the flat canvas colour lies behind it.
-    void audioWidgetFrame (benchmark::State& state, const char* typeId, bool overFlat)
+    // What the canvas hands a widget as the pixels behind it.
+    enum class Behind { nothingKnown, flatColour, picture };
+
+    // A photo-like backdrop picture: a gradient that fades out under speckles of every opacity.
+    juce::Image makeBackdropPicture (int w, int h)
+    {
+        juce::Image picture (juce::Image::ARGB, w, h, true);
+        {
+            juce::Graphics g (picture);
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF3050A0), 0.0f, 0.0f, juce::Colour (0x20E0A040), (float) w, (float) h, false));
+            g.fillAll();
+            juce::Random random (11);
+            for (int i = 0; i < 400; ++i)
+            {
+                g.setColour (juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                           (juce::uint8) random.nextInt (256), random.nextFloat()));
+                g.fillEllipse (random.nextFloat() * (float) w, random.nextFloat() * (float) h, 4.0f + 30.0f * random.nextFloat(),
+                               4.0f + 30.0f * random.nextFloat());
+            }
+        }
+
+        return picture;
+    }
+
+    // One audio widget's frame (new sound, analysis, paint) at 1600 x 500 with glow, painted as the
+    // canvas has it painted with nothing known behind it, with the flat canvas colour behind it,
+    // or with a backdrop picture over that colour behind it.
+    void audioWidgetFrame (benchmark::State& state, const char* typeId, Behind behind)
     {
         juce::MidiKeyboardState keyboard;
         MetronomeSettings metronome;
@@ -82,15 +107,29 @@ namespace
         widget->setBounds (0, 0, 1600, 500);
         juce::Image image (juce::Image::ARGB, 1600, 500, true);
 
+        const auto canvasColour = juce::Colour (0xFF101216);
+        OpaqueBackdrop backdrop;
+        ComposedBackdrop composed;
+        if (behind == Behind::flatColour)
+            backdrop.colour = canvasColour;
+
+        if (behind == Behind::picture)
+        {
+            composed.update (makeBackdropPicture (1600, 500), canvasColour);
+            backdrop.picture = composed.getPixels();
+            backdrop.origin = widget.get();
+            image = backdrop.picture.createCopy();
+        }
+
         const auto frame = [&]
         {
             sound.writeFrame();
             widget->refresh();
             juce::Graphics g (image);
             const GlowScope glow (widget->getGlow(), widget->getGlowAmount());
-            setFlatBackdropContext (overFlat ? std::optional<juce::Colour> (juce::Colour (0xFF101216)) : std::nullopt);
+            setOpaqueBackdropContext (backdrop);
             widget->paintEntireComponent (g, false);
-            setFlatBackdropContext (std::nullopt);
+            setOpaqueBackdropContext ({});
         };
 
         // Two seconds of frames first: the caches are built and the displays have settled into
@@ -106,7 +145,8 @@ namespace
         }
 
         reportFrames (state, start, 4.0);
-        state.SetLabel (juce::String (typeId).toStdString() + " 1600x500, glow on" + (overFlat ? ", over a flat backdrop" : ""));
+        state.SetLabel (juce::String (typeId).toStdString() + " 1600x500, glow on"
+                        + (behind == Behind::flatColour ? ", over a flat backdrop" : behind == Behind::picture ? ", over a backdrop picture" : ""));
     }
 
     //==============================================================================
@@ -279,22 +319,57 @@ BENCHMARK_CAPTURE (BM_EditorFramePlaying, MeterLayout, "Meter Layout")->Unit (be
 BENCHMARK_CAPTURE (BM_EditorFramePlaying, MobileLayout, "Mobile Layout")->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_EditorFramePlaying, TeachingLayout, "Teaching Layout")->Unit (benchmark::kMillisecond);
 
+// The same on the Meter Layout with a backdrop picture (fitted, dimmed) behind the canvas; arg 0
+// paints it with the pixels behind the frames not handed over (every frame blended by JUCE over
+// the colour and the picture), as before they were.
+static void BM_EditorFramePlayingOverPicture (benchmark::State& s)
+{
+    allowOpaqueBackdrops (s.range (0) != 0);
+    const auto file = juce::File::createTempFile (".png");
+    {
+        juce::FileOutputStream out (file);
+        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (makeBackdropPicture (1280, 800), out))
+        {
+            allowOpaqueBackdrops (true);
+            s.SkipWithError ("could not write the picture");
+            return;
+        }
+    }
+
+    {
+        EditorRig rig (nullptr, "Meter Layout");
+        rig.processor.canvasBgImage = file.getFullPathName();
+        rig.processor.canvasBgFit = 1;
+        measureEditorFrames (s, rig, 4.0, true);
+    }
+    file.deleteFile();
+    allowOpaqueBackdrops (true);
+}
+BENCHMARK (BM_EditorFramePlayingOverPicture)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
+
 //==============================================================================
-static void BM_AudioWidgetPaint (benchmark::State& s, const char* type, bool overFlat) { audioWidgetFrame (s, type, overFlat); }
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, vuMeter, "vuMeter", false)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, vuMeterOverFlat, "vuMeter", true)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, loudness, "loudness", false)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, loudnessOverFlat, "loudness", true)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, stereometer, "stereometer", false)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, stereometerOverFlat, "stereometer", true)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrum, "spectrum", false)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrumOverFlat, "spectrum", true)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrogram, "spectrogram", false)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrogramOverFlat, "spectrogram", true)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, oscilloscope, "oscilloscope", false)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, oscilloscopeOverFlat, "oscilloscope", true)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, waveform, "waveform", false)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_AudioWidgetPaint, waveformOverFlat, "waveform", true)->Unit (benchmark::kMillisecond);
+static void BM_AudioWidgetPaint (benchmark::State& s, const char* type, Behind behind) { audioWidgetFrame (s, type, behind); }
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, vuMeter, "vuMeter", Behind::nothingKnown)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, vuMeterOverFlat, "vuMeter", Behind::flatColour)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, vuMeterOverPicture, "vuMeter", Behind::picture)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, loudness, "loudness", Behind::nothingKnown)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, loudnessOverFlat, "loudness", Behind::flatColour)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, loudnessOverPicture, "loudness", Behind::picture)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, stereometer, "stereometer", Behind::nothingKnown)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, stereometerOverFlat, "stereometer", Behind::flatColour)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, stereometerOverPicture, "stereometer", Behind::picture)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrum, "spectrum", Behind::nothingKnown)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrumOverFlat, "spectrum", Behind::flatColour)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrumOverPicture, "spectrum", Behind::picture)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrogram, "spectrogram", Behind::nothingKnown)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrogramOverFlat, "spectrogram", Behind::flatColour)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, spectrogramOverPicture, "spectrogram", Behind::picture)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, oscilloscope, "oscilloscope", Behind::nothingKnown)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, oscilloscopeOverFlat, "oscilloscope", Behind::flatColour)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, oscilloscopeOverPicture, "oscilloscope", Behind::picture)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, waveform, "waveform", Behind::nothingKnown)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, waveformOverFlat, "waveform", Behind::flatColour)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_AudioWidgetPaint, waveformOverPicture, "waveform", Behind::picture)->Unit (benchmark::kMillisecond);
 
 // Edit mode with one widget of each of the 17 types, tidied up: a frame of the editor, and a
 // click that selects another frame followed by the frame that shows it.

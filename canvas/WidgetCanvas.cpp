@@ -534,11 +534,27 @@ void WidgetCanvas::paint (juce::Graphics& g)
     }
 }
 
-std::optional<juce::Colour> WidgetCanvas::getFlatBackgroundBehind (const WidgetFrame& frame) const
+void WidgetCanvas::setBackdropPicture (const juce::Image& picture, juce::Colour under)
 {
-    if (! flatBackground.has_value() || editMode || frame.isPoppedOut() || ! frame.isVisible()
-        || frame.getParentComponent() != this)
-        return std::nullopt;
+    composedBackdrop.update (picture, under);
+}
+
+bool WidgetCanvas::hasComposedBackdrop() const noexcept
+{
+    const auto& pixels = composedBackdrop.getPixels();
+    return pixels.isValid() && pixels.getWidth() == getWidth() && pixels.getHeight() == getHeight();
+}
+
+const juce::Image& WidgetCanvas::getComposedBackdrop() const noexcept
+{
+    static const juce::Image none;
+    return hasComposedBackdrop() ? composedBackdrop.getOpaqueView() : none;
+}
+
+bool WidgetCanvas::isAloneOnTheBackdrop (const WidgetFrame& frame) const
+{
+    if (editMode || frame.isPoppedOut() || ! frame.isVisible() || frame.getParentComponent() != this)
+        return false;
 
     // Another frame over or under it, or anything else painted under it, shows through its
     // translucent parts; what is painted over it does not matter.
@@ -552,20 +568,41 @@ std::optional<juce::Colour> WidgetCanvas::getFlatBackgroundBehind (const WidgetF
             continue;
 
         if (i < index || dynamic_cast<const WidgetFrame*> (other) != nullptr)
-            return std::nullopt;
+            return false;
     }
 
-    return flatBackground;
+    return true;
 }
 
-const juce::RectangleList<int>& WidgetCanvas::getAreasCoveredOverFlatBackground()
+OpaqueBackdrop WidgetCanvas::getOpaqueBackdropBehind (const WidgetFrame& frame) const
+{
+    OpaqueBackdrop backdrop;
+
+    if (! areOpaqueBackdropsAllowed())
+        return backdrop;
+
+    if (flatBackground.has_value())
+    {
+        if (isAloneOnTheBackdrop (frame))
+            backdrop.colour = flatBackground;
+    }
+    else if (hasComposedBackdrop() && ! frame.isTransformed() && isAloneOnTheBackdrop (frame))
+    {
+        backdrop.picture = composedBackdrop.getPixels();
+        backdrop.origin = this;
+    }
+
+    return backdrop;
+}
+
+const juce::RectangleList<int>& WidgetCanvas::getAreasCoveredOverOpaqueBackdrop()
 {
     // Each frame's question looks at every other frame: a few dozen frames at most are worth it.
     constexpr int mostFrames = 32;
-    coveredOverFlat.clear();
+    coveredOverBackdrop.clear();
 
-    if (! flatBackground.has_value() || editMode || getNumChildComponents() > mostFrames)
-        return coveredOverFlat;
+    if ((! flatBackground.has_value() && ! hasComposedBackdrop()) || editMode || getNumChildComponents() > mostFrames)
+        return coveredOverBackdrop;
 
     for (int i = 0; i < getNumChildComponents(); ++i)
     {
@@ -575,16 +612,25 @@ const juce::RectangleList<int>& WidgetCanvas::getAreasCoveredOverFlatBackground(
         // A frame or widget drawn translucent or transformed would let the fill show through.
         if (widget == nullptr || ! widget->isVisible() || ! widget->coversItsAreaOverAFlatBackdrop()
             || widget->getParentComponent() != frame || frame->getAlpha() < 1.0f || widget->getAlpha() < 1.0f
-            || frame->isTransformed() || widget->isTransformed() || ! getFlatBackgroundBehind (*frame).has_value())
+            || frame->isTransformed() || widget->isTransformed())
             continue;
 
-        const auto area = (widget->getBounds() + frame->getPosition()).getIntersection (frame->getBounds())
-                                                                      .getIntersection (getLocalBounds());
+        const auto backdrop = getOpaqueBackdropBehind (*frame);
+        if (! backdrop.isKnown())
+            continue;
+
+        const auto placed = widget->getBounds() + frame->getPosition();
+
+        // Over the picture the widget composes itself only where it lies on it whole.
+        if (backdrop.hasPicture() && ! getLocalBounds().contains (placed))
+            continue;
+
+        const auto area = placed.getIntersection (frame->getBounds()).getIntersection (getLocalBounds());
         if (! area.isEmpty())
-            coveredOverFlat.addWithoutMerging (area);
+            coveredOverBackdrop.addWithoutMerging (area);
     }
 
-    return coveredOverFlat;
+    return coveredOverBackdrop;
 }
 
 void WidgetCanvas::repaintGuides()

@@ -5,6 +5,7 @@
 #include "canvas/VizWidget.h"
 #include "canvas/WidgetFrame.h"
 #include "canvas/WidgetPopOut.h"
+#include "ui/OpaqueFrame.h"
 #include "ui/PaintCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -107,15 +108,28 @@ public:
     void setFlatBackground (std::optional<juce::Colour> colour) noexcept { flatBackground = colour; }
     std::optional<juce::Colour> getFlatBackground() const noexcept { return flatBackground; }
 
-    /** What lies behind a frame when that is the flat background alone: in live mode, for a
-        frame on the canvas with no other frame over or under it and nothing else under it.
-        Its widget may then compose itself over that colour. */
-    std::optional<juce::Colour> getFlatBackgroundBehind (const WidgetFrame& frame) const;
+    /** The backdrop picture the editor draws over the canvas colour, at one pixel per unit and
+        the canvas's size, when it paints at that scale; an invalid image for none. The canvas
+        keeps the picture composed over the colour (anew only when either changes): its frames
+        may compose themselves over those pixels, and the editor may copy them in place of its
+        fill and the picture's blend. Set by the editor as it paints, before the frames paint. */
+    void setBackdropPicture (const juce::Image& picture, juce::Colour under);
 
-    // The parts of the canvas (its own coordinates) that widgets handed the flat colour cover
-    // with opaque pixels of their own in this paint, so that the fill under them may be left
-    // out; empty when that is not known or there are too many frames to be worth the look.
-    const juce::RectangleList<int>& getAreasCoveredOverFlatBackground();
+    /** The picture composed over its colour as an opaque image, while one is set and of the
+        canvas's size; not valid otherwise. */
+    const juce::Image& getComposedBackdrop() const noexcept;
+
+    /** What lies behind a frame when that is the editor's backdrop alone (the flat colour, or the
+        backdrop picture over it): in live mode, for a frame on the canvas with no other frame
+        over or under it and nothing else under it (and, for the picture, untransformed). Its
+        widget may then compose itself over it. */
+    OpaqueBackdrop getOpaqueBackdropBehind (const WidgetFrame& frame) const;
+
+    // The parts of the canvas (its own coordinates) that widgets handed the backdrop behind them
+    // cover with opaque pixels of their own in this paint, so that the editor's fill and picture
+    // under them may be left out; empty when that is not known or there are too many frames to
+    // be worth the look.
+    const juce::RectangleList<int>& getAreasCoveredOverOpaqueBackdrop();
     void setSnapToGrid (bool on) noexcept { snapToGrid = on; }
 
     /** The global colour map 0..4 given to every widget; -1 lets every widget keep its own. */
@@ -220,7 +234,11 @@ private:
 
     CachedPicture gridDots;
     std::optional<juce::Colour> flatBackground;
-    juce::RectangleList<int> coveredOverFlat;
+    ComposedBackdrop composedBackdrop;
+    juce::RectangleList<int> coveredOverBackdrop;
+
+    bool hasComposedBackdrop() const noexcept;
+    bool isAloneOnTheBackdrop (const WidgetFrame& frame) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WidgetCanvas)
 };

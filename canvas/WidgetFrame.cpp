@@ -210,9 +210,9 @@ void WidgetFrame::paint (juce::Graphics& g)
     if (widget != nullptr)
         setGlowContext (widget->getGlow(), widget->getGlowAmount());
 
-    // Likewise the flat colour behind the frame, when the canvas knows it.
+    // Likewise the opaque pixels behind the frame, when the canvas knows them.
     const auto* canvas = dynamic_cast<const WidgetCanvas*> (getParentComponent());
-    setFlatBackdropContext (canvas != nullptr ? canvas->getFlatBackgroundBehind (*this) : std::nullopt);
+    setOpaqueBackdropContext (canvas != nullptr ? canvas->getOpaqueBackdropBehind (*this) : OpaqueBackdrop());
 
     if (! poppedOut)
         return;

@@ -1,6 +1,7 @@
 #include "canvas/WidgetPopOut.h"
 
 #include "ui/Glow.h"
+#include "ui/OpaqueFrame.h"
 #include "ui/ThemePalette.h"
 #include "canvas/VizWidget.h"
 
@@ -81,12 +82,20 @@ void WidgetPopOut::Holder::paint (juce::Graphics& g)
     if (auto* widget = dynamic_cast<VizWidget*> (hosted))
         setGlowContext (widget->getGlow(), widget->getGlowAmount());
 
-    g.fillAll (ThemePalette::appBackground);
+    // The widget is the holder's only child and lies on this fill alone, so it may compose
+    // itself over the colour (an untransformed one; a translucent colour is handed over as none).
+    const auto colour = ThemePalette::appBackground;
+    setFlatBackdropContext (hosted != nullptr && hosted->getParentComponent() == this && getNumChildComponents() == 1
+                            && ! hosted->isTransformed()
+                                ? std::optional<juce::Colour> (colour) : std::nullopt);
+
+    g.fillAll (colour);
 }
 
 void WidgetPopOut::Holder::paintOverChildren (juce::Graphics&)
 {
     clearGlowContext();
+    setFlatBackdropContext (std::nullopt);
 }
 
 void WidgetPopOut::Holder::resized()

@@ -68,23 +68,36 @@ void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
         if (processor.canvasBgColour == 0)
             colour = canvas->isEditMode() ? ThemePalette::editCanvasBackground : ThemePalette::appBackground;
 
-        // The frames paint after this: those on the bare colour may compose themselves over it,
-        // and where they cover their whole area with it the fill below leaves them out.
+        // The frames paint after this: those on the bare colour, or on the picture over it at one
+        // pixel per unit, may compose themselves over it, and where they cover their whole area
+        // with it the fill and the picture below leave them out.
         canvas->setFlatBackground (backdropImage.isValid() ? std::nullopt : std::optional<juce::Colour> (colour));
+        canvas->setBackdropPicture (scale == 1.0f ? backdropImage : juce::Image(), colour);
 
         juce::Graphics::ScopedSaveState saved (g);
         if (scale == 1.0f)
-            for (const auto& covered : canvas->getAreasCoveredOverFlatBackground())
+            for (const auto& covered : canvas->getAreasCoveredOverOpaqueBackdrop())
                 g.excludeClipRegion (covered + canvas->getPosition());
 
-        g.setColour (colour);
-        g.fillRect (canvas->getBounds());
-    }
+        // The picture composed over the colour is the same pixels as the fill and the picture's
+        // blend, for the cost of a copy.
+        if (const auto& composed = canvas->getComposedBackdrop(); composed.isValid())
+        {
+            g.drawImageAt (composed, canvas->getX(), canvas->getY());
+        }
+        else
+        {
+            g.setColour (colour);
+            g.fillRect (canvas->getBounds());
 
-    if (backdropImage.isValid() && canvas != nullptr && ! g.getClipBounds().isEmpty())
-    {
-        const auto origin = canvas->getPosition().toFloat();
-        g.drawImageTransformed (backdropImage, juce::AffineTransform::scale (1.0f / scale).translated (origin));
+            // Without the composed picture no frame composes itself over the picture, so none
+            // of the canvas was left out above.
+            if (backdropImage.isValid() && ! g.getClipBounds().isEmpty())
+            {
+                const auto origin = canvas->getPosition().toFloat();
+                g.drawImageTransformed (backdropImage, juce::AffineTransform::scale (1.0f / scale).translated (origin));
+            }
+        }
     }
 
     if (headerArea.getWidth() > 0 && headerArea.getHeight() > 0)

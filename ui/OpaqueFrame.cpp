@@ -2,7 +2,8 @@
 
 namespace
 {
-    std::optional<juce::Colour> flatBackdrop;
+    OpaqueBackdrop backdropInForce;
+    bool backdropsAllowed = true;
 
     class OpaqueArgbView final : public juce::ImagePixelData
     {
@@ -48,14 +49,58 @@ namespace
     };
 }
 
+void allowOpaqueBackdrops (bool allowed) noexcept
+{
+    backdropsAllowed = allowed;
+}
+
+bool areOpaqueBackdropsAllowed() noexcept
+{
+    return backdropsAllowed;
+}
+
+void setOpaqueBackdropContext (const OpaqueBackdrop& backdrop)
+{
+    backdropInForce.colour = backdropsAllowed && backdrop.colour.has_value() && backdrop.colour->isOpaque() ? backdrop.colour : std::nullopt;
+
+    const bool pictured = backdropsAllowed && backdrop.hasPicture() && backdrop.picture.getFormat() == juce::Image::ARGB;
+    backdropInForce.picture = pictured ? backdrop.picture : juce::Image();
+    backdropInForce.origin = pictured ? backdrop.origin : nullptr;
+}
+
+const OpaqueBackdrop& getOpaqueBackdropContext() noexcept
+{
+    return backdropInForce;
+}
+
 void setFlatBackdropContext (std::optional<juce::Colour> colour)
 {
-    flatBackdrop = colour.has_value() && colour->isOpaque() ? colour : std::nullopt;
+    OpaqueBackdrop backdrop;
+    backdrop.colour = colour;
+    setOpaqueBackdropContext (backdrop);
 }
 
 std::optional<juce::Colour> getFlatBackdropContext() noexcept
 {
-    return flatBackdrop;
+    return backdropInForce.colour;
+}
+
+std::optional<juce::Point<int>> findPlainOffset (const juce::Component& component, const juce::Component& origin) noexcept
+{
+    juce::Point<int> offset;
+
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+    {
+        if (c == &origin)
+            return offset;
+
+        if (c->isTransformed())
+            return std::nullopt;
+
+        offset += c->getPosition();
+    }
+
+    return std::nullopt;
 }
 
 juce::Image makeOpaqueView (const juce::Image& argbImage)
@@ -69,4 +114,36 @@ juce::Image makeOpaqueView (const juce::Image& argbImage)
         return {};
 
     return juce::Image (new OpaqueArgbView (argbImage));
+}
+
+//==============================================================================
+void ComposedBackdrop::update (const juce::Image& picture, juce::Colour under)
+{
+    if (! backdropsAllowed || ! picture.isValid() || ! under.isOpaque())
+    {
+        clear();
+        return;
+    }
+
+    if (pixels.isValid() && picture == source && under == colour)
+        return;
+
+    source = picture;
+    colour = under;
+
+    // JUCE's own fill and blend, so that the pixels are those the two give on screen.
+    pixels = juce::Image (juce::Image::ARGB, picture.getWidth(), picture.getHeight(), false);
+    {
+        juce::Graphics g (pixels);
+        g.fillAll (under);
+        g.drawImageAt (picture, 0, 0);
+    }
+    view = makeOpaqueView (pixels);
+}
+
+void ComposedBackdrop::clear()
+{
+    source = {};
+    pixels = {};
+    view = {};
 }

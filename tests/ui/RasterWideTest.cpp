@@ -3,6 +3,7 @@
 // remainder of eight, each must give exactly the same pixels.
 #include <gtest/gtest.h>
 
+#include "tests/support/RandomPixels.h"
 #include "tests/support/UiTestHelpers.h"
 
 #include "ui/CpuFeatures.h"
@@ -12,25 +13,6 @@
 
 namespace
 {
-    juce::Image randomPicture (int w, int h, juce::Random& random, bool someOpaque)
-    {
-        juce::Image image (juce::Image::ARGB, w, h, false);
-        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-
-        for (int y = 0; y < h; ++y)
-        {
-            auto* row = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
-            for (int x = 0; x < w; ++x)
-            {
-                const int pick = random.nextInt (4);
-                const auto a = (juce::uint8) (someOpaque && pick == 0 ? 255 : pick == 1 ? 0 : random.nextInt (256));
-                row[x] = juce::PixelARGB (a, (juce::uint8) random.nextInt (a + 1), (juce::uint8) random.nextInt (a + 1),
-                                          (juce::uint8) random.nextInt (a + 1));
-            }
-        }
-        return image;
-    }
-
     // Coverage in spans of each row: zeros, full, past full, below zero and anything between.
     void fillPlane (CoveragePlane& plane, juce::Random& random)
     {
@@ -96,7 +78,7 @@ TEST_F (RasterWideTest, planesBlendAsRastersOwnBlends)
     {
         for (const auto& colour : colours)
         {
-            const auto start = randomPicture (size.w, size.h, random, true);
+            const auto start = uitest::randomPremultipliedPicture (size.w, size.h, random, true);
             CoveragePlane plane;
             plane.setSize (size.w, size.h);
             fillPlane (plane, random);
@@ -144,7 +126,7 @@ TEST_F (RasterWideTest, composingOverAColourMatchesRastersOwn)
     {
         for (const auto& backdrop : backdrops)
         {
-            const auto start = randomPicture (size.w, size.h, random, true);
+            const auto start = uitest::randomPremultipliedPicture (size.w, size.h, random, true);
 
             // The whole picture, and a clip that starts and ends inside it.
             const juce::Rectangle<int> clips[] = { {}, { size.w / 3, size.h / 4, juce::jmax (1, size.w / 2), juce::jmax (1, size.h / 2) } };

@@ -1,10 +1,38 @@
 #include "widgets/audio/AudioWidgetPainter.h"
 
+#include "ui/BackdropCompose.h"
 #include "ui/OpaqueFrame.h"
 #include "ui/RasterWide.h"
 
+#include <type_traits>
+
 namespace
 {
+    // The opaque backdrop (a picture seen as opaque, whose top-left lies at -offset, or else one
+    // colour) drawn over an area of the widget.
+    template <typename Area>
+    void drawBackdropOver (juce::Graphics& g, const Area& area, const juce::Image& pictureView, juce::Point<int> offset,
+                           std::uint32_t colourPixel)
+    {
+        if (pictureView.isValid())
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            if (g.reduceClipRegion (area))
+            {
+                g.setOpacity (1.0f);
+                g.drawImageAt (pictureView, -offset.x, -offset.y);
+            }
+        }
+        else
+        {
+            g.setColour (juce::Colour (Raster::pixelFromNative (colourPixel)));
+            if constexpr (std::is_same_v<Area, juce::Rectangle<int>>)
+                g.fillRect (area);
+            else
+                g.fillRectList (area);
+        }
+    }
+
     // Whether some tile of the picture holds no pixel at all: laid down over a flat backdrop,
     // such a tile would be left out and show whatever lies under the widget.
     bool hasEmptyTile (const juce::Image& picture)
@@ -44,11 +72,7 @@ bool AudioWidgetPainter::begin (juce::Graphics& g, VizWidget& widget, const Pain
     scale = getPaintScale (g);
     backgroundStale = background.needsRedraw ({ widget.getWidth(), widget.getHeight() }, scale, backgroundKey);
 
-    // A scaled frame is resampled at its edges, where it would mix with the colour composed in.
-    const auto backdrop = scale == 1.0f ? getFlatBackdropContext() : std::nullopt;
-    const auto newBackdropPixel = backdrop.has_value() ? backdrop->getPixelARGB().getNativeARGB() : 0u;
-    const bool backdropChanged = newBackdropPixel != backdropPixel;
-    backdropPixel = newBackdropPixel;
+    const bool backdropChanged = takeBackdrop (widget);
 
     const auto& image = background.getImage();
     const bool sizeChanged = ! frame.isValid() || frame.getWidth() != image.getWidth() || frame.getHeight() != image.getHeight();
@@ -56,13 +80,53 @@ bool AudioWidgetPainter::begin (juce::Graphics& g, VizWidget& widget, const Pain
     if (sizeChanged)
     {
         frame = juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
-        opaqueFrame = makeOpaqueView (frame);
+        composedFrame = {};
+        opaqueFrame = {};
+    }
+
+    if (composesOverBackdrop() && ! composedFrame.isValid())
+    {
+        composedFrame = juce::Image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true);
+        opaqueFrame = makeOpaqueView (composedFrame);
     }
 
     const bool stale = backgroundStale || sizeChanged || backdropChanged || ! frameValid || frameKey != lastFrameKey;
     lastFrameKey = frameKey;
     frameValid = true;
     return stale;
+}
+
+bool AudioWidgetPainter::takeBackdrop (const VizWidget& widget)
+{
+    // A scaled frame is resampled at its edges, where it would mix with the pixels composed in.
+    const auto& backdrop = getOpaqueBackdropContext();
+    const auto colour = scale == 1.0f ? backdrop.colour : std::nullopt;
+    const auto newPixel = colour.has_value() ? colour->getPixelARGB().getNativeARGB() : 0u;
+
+    // A picture only where the widget lies whole on it, untransformed.
+    juce::Image picture;
+    juce::Point<int> offset;
+    if (scale == 1.0f && newPixel == 0 && backdrop.hasPicture())
+    {
+        if (const auto at = findPlainOffset (widget, *backdrop.origin);
+            at.has_value() && backdrop.picture.getBounds().contains (widget.getLocalBounds() + *at))
+        {
+            picture = backdrop.picture;
+            offset = *at;
+        }
+    }
+
+    const bool changed = newPixel != backdropPixel || picture != backdropPicture || (picture.isValid() && offset != backdropOffset);
+    backdropPixel = newPixel;
+    backdropOffset = offset;
+
+    if (picture != backdropPicture)
+    {
+        backdropPicture = picture;
+        backdropPictureView = picture.isValid() ? makeOpaqueView (picture) : juce::Image();
+    }
+
+    return changed;
 }
 
 void AudioWidgetPainter::drawBackground (const std::function<void (juce::Graphics&)>& painter)
@@ -82,13 +146,24 @@ juce::Image::BitmapData& AudioWidgetPainter::startFrame()
 
 void AudioWidgetPainter::endFrame()
 {
-    // Over a flat backdrop only the tiles JUCE would blend need the colour composed in: empty
-    // tiles are still left out and opaque ones filled, so the pixels on screen stay the same.
-    if (backdropPixel != 0 && pixels.has_value())
+    // Over an opaque backdrop only the tiles JUCE would blend need it composed in: empty tiles
+    // are still left out and opaque ones filled, so the pixels on screen stay the same.
+    if (composesOverBackdrop() && pixels.has_value() && composedFrame.isValid())
     {
         tiles.analyse (frame);
-        for (const auto& r : tiles.getBlendedArea())
-            RasterWide::composeOverColour (*pixels, Raster::pixelFromNative (backdropPixel), r);
+        juce::Image::BitmapData composed (composedFrame, juce::Image::BitmapData::writeOnly);
+
+        if (backdropPicture.isValid())
+        {
+            const juce::Image::BitmapData behind (backdropPicture, juce::Image::BitmapData::readOnly);
+            for (const auto& r : tiles.getBlendedArea())
+                BackdropCompose::composeOverPixels (composed, *pixels, behind, backdropOffset, r);
+        }
+        else
+        {
+            for (const auto& r : tiles.getBlendedArea())
+                BackdropCompose::composeOverColour (composed, *pixels, Raster::pixelFromNative (backdropPixel), r);
+        }
 
         pixels.reset();
         return;
@@ -107,22 +182,36 @@ void AudioWidgetPainter::draw (juce::Graphics& g) const
         return;
     }
 
-    if (backdropPixel == 0 || ! opaqueFrame.isValid())
+    if (! composesOverBackdrop() || ! opaqueFrame.isValid())
     {
         tiles.draw (g, frame, 0, 0);
         return;
     }
 
-    // What lies under the widget may not have been filled (the canvas leaves out the areas that
-    // widgets cover): tiles left out as empty get the backdrop's colour here. Only a background
-    // with an empty tile can give a frame one, and the usual plate covers every tile.
+    // What lies under the widget may not have been painted (the canvas leaves out the areas that
+    // widgets cover): tiles left out as empty get the backdrop here. Only a background with an
+    // empty tile can give a frame one, and the usual plate covers every tile.
     if (backgroundHasEmptyTiles)
-    {
-        g.setColour (juce::Colour (Raster::pixelFromNative (backdropPixel)));
-        g.fillRect (frame.getBounds());
-    }
+        for (int i = 0; i < tiles.getNumColours(); ++i)
+            if (tiles.getColourPixel (i).getNativeARGB() == 0)
+                drawBackdropOver (g, tiles.getColourArea (i), backdropPictureView, backdropOffset, backdropPixel);
 
     tiles.draw (g, opaqueFrame, 0, 0);
+
+    // JUCE's clip to the blended tiles' outline covers the column at the clip's right edge a
+    // 256th short of whole, so there the picture is blended rather than copied, and a copy of
+    // pixels composed in advance would land a level or two away from JUCE's blend of the frame.
+    // That column gets the backdrop and then the frame blended as JUCE blends it.
+    const auto clip = g.getClipBounds().getIntersection (frame.getBounds());
+    const juce::Rectangle<int> edge (clip.getRight() - 1, clip.getY(), 1, clip.getHeight());
+
+    if (! clip.isEmpty() && tiles.getBlendedArea().intersectsRectangle (edge))
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (edge);
+        drawBackdropOver (g, edge, backdropPictureView, backdropOffset, backdropPixel);
+        tiles.draw (g, frame, 0, 0);
+    }
 }
 
 //==============================================================================

@@ -17,9 +17,9 @@
 // raster code, and the result is one image for the graphics context, laid down tile by tile so
 // that its empty and flat parts cost a fill instead of a per-pixel blend. A paint whose content
 // has not changed since the last one (another part of the window was repainted) only draws that image.
-// When the frame behind the widget hands it the flat colour it stands on, the tiles to be blended
-// are composed over that colour here and go to JUCE as an opaque picture: the same pixels for
-// about a third of JUCE's blend.
+// When the frame behind the widget hands it the opaque pixels it stands on (a flat colour, or a
+// backdrop picture), the tiles to be blended are composed over them here and go to JUCE as an
+// opaque picture: the same pixels for about a third of JUCE's blend.
 class AudioWidgetPainter
 {
 public:
@@ -54,9 +54,16 @@ public:
 private:
     CachedPicture background;
     juce::Image frame;
-    juce::Image opaqueFrame;  // the frame's pixels seen as an opaque picture
+    juce::Image composedFrame;  // the frame's blended tiles composed over its backdrop (made when first needed)
+    juce::Image opaqueFrame;    // those seen as an opaque picture
     TileComposite tiles;
     std::uint32_t backdropPixel = 0;  // the flat backdrop's native pixel, 0 for none
+    juce::Image backdropPicture;      // or the picture behind, held so that its identity stays its own
+    juce::Image backdropPictureView;  // the same seen as an opaque picture
+    juce::Point<int> backdropOffset;  // where the widget's top-left lies in it
+
+    bool composesOverBackdrop() const noexcept { return backdropPixel != 0 || backdropPicture.isValid(); }
+    bool takeBackdrop (const VizWidget& widget);
     bool backgroundHasEmptyTiles = false;
     std::optional<juce::Image::BitmapData> pixels;
     PaintKey lastFrameKey;
