@@ -5,6 +5,7 @@
 // glow at half and at full resolution, as a picture and over a flat colour handed over by the canvas.
 #include <gtest/gtest.h>
 
+#include "tests/support/PinnedFrames.h"
 #include "tests/support/UiTestHelpers.h"
 #include "ui/CpuFeatures.h"
 #include "ui/Glow.h"
@@ -35,20 +36,6 @@ namespace
         }
         position += frameSamples;
         tap.write (block, frameSamples);
-    }
-
-    // FNV-1a over every byte of the image's pixels.
-    std::uint64_t hashPixels (const juce::Image& image)
-    {
-        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-        std::uint64_t h = 1469598103934665603ull;
-        for (int y = 0; y < image.getHeight(); ++y)
-        {
-            const auto* row = pixels.getLinePointer (y);
-            for (int x = 0; x < image.getWidth() * pixels.pixelStride; ++x)
-                h = (h ^ row[x]) * 1099511628211ull;
-        }
-        return h;
     }
 
     struct Case
@@ -129,19 +116,11 @@ TEST_P (SpectrumFramePixels, framesLandExactlyAsPinned)
             writeFrame (tap, block, position, noise);
             widget.refresh();
 
-            image.clear (image.getBounds());
-            juce::Graphics g (image);
-            if (c.overFlat)
-                g.fillAll (flats[c.theme]);
-
-            const GlowScope glow (widget.getGlow(), widget.getGlowAmount());
-            setFlatBackdropContext (c.overFlat ? std::optional<juce::Colour> (flats[c.theme]) : std::nullopt);
-            widget.paintEntireComponent (g, false);
-            setFlatBackdropContext (std::nullopt);
+            pinned::paintFrame (widget, image, c.overFlat ? std::optional<juce::Colour> (flats[c.theme]) : std::nullopt);
         }
 
         EXPECT_FALSE (uitest::inkBounds (image).isEmpty()) << c.name;
-        EXPECT_EQ (hashPixels (image), c.expected) << c.name << ", " << path() << ": 0x" << std::hex << hashPixels (image);
+        EXPECT_EQ (pinned::hashPixels (image), c.expected) << c.name << ", " << path() << ": 0x" << std::hex << pinned::hashPixels (image);
     }
 }
 
