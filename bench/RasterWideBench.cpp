@@ -1,7 +1,9 @@
 // Laying a 1600 × 500 frame (a translucent plate with a glow, as an audio widget's is) over a
-// flat colour, on Raster's SSE2 path and on RasterWide's AVX2 one.
+// flat colour into a picture of its own (as an audio widget does before JUCE copies it), on the
+// SSE2 path and on the AVX2 one.
 #include <benchmark/benchmark.h>
 
+#include "ui/BackdropCompose.h"
 #include "ui/RasterWide.h"
 
 namespace
@@ -20,23 +22,16 @@ namespace
     void composeFrame (benchmark::State& state, bool wide)
     {
         const auto frame = translucentFrame();
-        auto work = frame.createCopy();
+        juce::Image composed (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), false);
         RasterWide::allowWideInstructions (wide);
+
+        const juce::Image::BitmapData from (frame, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to (composed, juce::Image::BitmapData::writeOnly);
 
         for (auto _ : state)
         {
-            state.PauseTiming();
-            {
-                const juce::Image::BitmapData from (frame, juce::Image::BitmapData::readOnly);
-                juce::Image::BitmapData to (work, juce::Image::BitmapData::writeOnly);
-                for (int y = 0; y < 500; ++y)
-                    std::memcpy (to.getLinePointer (y), from.getLinePointer (y), 1600 * 4);
-            }
-            state.ResumeTiming();
-
-            juce::Image::BitmapData pixels (work, juce::Image::BitmapData::readWrite);
-            RasterWide::composeOverColour (pixels, juce::PixelARGB (255, 0x10, 0x12, 0x16));
-            benchmark::DoNotOptimize (pixels.data);
+            BackdropCompose::composeOverColour (to, from, juce::PixelARGB (255, 0x10, 0x12, 0x16), frame.getBounds());
+            benchmark::DoNotOptimize (to.data);
         }
 
         RasterWide::allowWideInstructions (true);

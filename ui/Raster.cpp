@@ -1476,59 +1476,6 @@ namespace Raster
         }
     }
 
-    void composeOverColour (juce::Image::BitmapData& target, juce::PixelARGB opaqueColour, juce::Rectangle<int> clip) noexcept
-    {
-        if (target.pixelStride != 4)
-            return;
-
-        const auto area = clipTo (target, clip);
-        const auto backdrop = opaqueColour.getNativeARGB() | 0xFF000000u;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            auto* row = reinterpret_cast<std::uint32_t*> (target.getLinePointer (y)) + area.getX();
-            const int width = area.getWidth();
-            int i = 0;
-
-           #if defined (__SSE2__)
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i full = _mm_set1_epi16 (256);
-            const __m128i opaque = _mm_set1_epi32 ((int) 0xFF000000u);
-            const __m128i colour = _mm_set1_epi32 ((int) backdrop);
-            const __m128i colourLow = _mm_unpacklo_epi8 (colour, zero);
-
-            for (; i + 4 <= width; i += 4)
-            {
-                const __m128i source = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (row + i));
-
-                // Most of a frame is already opaque.
-                if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_and_si128 (source, opaque), opaque)) == 0xFFFF)
-                    continue;
-
-                const __m128i sourceLow = _mm_unpacklo_epi8 (source, zero);
-                const __m128i sourceHigh = _mm_unpackhi_epi8 (source, zero);
-                const __m128i keepLow = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sourceLow, 0xFF), 0xFF));
-                const __m128i keepHigh = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sourceHigh, 0xFF), 0xFF));
-                const __m128i underLow = _mm_srli_epi16 (_mm_mullo_epi16 (colourLow, keepLow), 8);
-                const __m128i underHigh = _mm_srli_epi16 (_mm_mullo_epi16 (colourLow, keepHigh), 8);
-
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (row + i),
-                                  _mm_packus_epi16 (_mm_add_epi16 (underLow, sourceLow), _mm_add_epi16 (underHigh, sourceHigh)));
-            }
-           #endif
-
-            for (; i < width; ++i)
-            {
-                if ((row[i] >> 24) == 255)
-                    continue;
-
-                auto under = pixelFromNative (backdrop);
-                under.blend (pixelFromNative (row[i]));
-                row[i] = under.getNativeARGB();
-            }
-        }
-    }
-
     void copyImage (juce::Image::BitmapData& target, const juce::Image& source) noexcept
     {
         if (! source.isValid())

@@ -255,11 +255,6 @@ namespace Raster
     void blendImage (juce::Image::BitmapData& target, const juce::Image& source, int x, int y,
                      juce::Rectangle<int> clip = {}) noexcept;
 
-    // The target's pixels laid over an opaque colour, as PixelARGB::blend lays a pixel onto one of
-    // that colour: the area is then opaque all over.
-    void composeOverColour (juce::Image::BitmapData& target, juce::PixelARGB opaqueColour,
-                            juce::Rectangle<int> clip = {}) noexcept;
-
     // The source's pixels copied over the target (both the same size and ARGB).
     void copyImage (juce::Image::BitmapData& target, const juce::Image& source) noexcept;
 

@@ -57,40 +57,6 @@ namespace
 
         plane.clear();
     }
-
-    // Raster::composeOverColour's arithmetic over the columns [x, x + count) of each row, count a multiple of 8.
-    __attribute__ ((target ("avx2")))
-    void composeOverColourWide (juce::Image::BitmapData& target, std::uint32_t backdrop, juce::Rectangle<int> area, int count) noexcept
-    {
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i full = _mm256_set1_epi16 (256);
-        const __m256i opaque = _mm256_set1_epi32 ((int) 0xFF000000u);
-        const __m256i colourLow = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) backdrop), zero);
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            auto* row = reinterpret_cast<std::uint32_t*> (target.getLinePointer (y)) + area.getX();
-
-            for (int i = 0; i < count; i += 8)
-            {
-                auto* at = reinterpret_cast<__m256i*> (row + i);
-                const __m256i source = _mm256_loadu_si256 (at);
-
-                // Most of a frame is already opaque.
-                if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (_mm256_and_si256 (source, opaque), opaque)) == -1)
-                    continue;
-
-                const __m256i sourceLow = _mm256_unpacklo_epi8 (source, zero);
-                const __m256i sourceHigh = _mm256_unpackhi_epi8 (source, zero);
-                const __m256i keepLow = _mm256_sub_epi16 (full, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sourceLow, 0xFF), 0xFF));
-                const __m256i keepHigh = _mm256_sub_epi16 (full, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sourceHigh, 0xFF), 0xFF));
-                const __m256i underLow = _mm256_srli_epi16 (_mm256_mullo_epi16 (colourLow, keepLow), 8);
-                const __m256i underHigh = _mm256_srli_epi16 (_mm256_mullo_epi16 (colourLow, keepHigh), 8);
-
-                _mm256_storeu_si256 (at, _mm256_packus_epi16 (_mm256_add_epi16 (underLow, sourceLow), _mm256_add_epi16 (underHigh, sourceHigh)));
-            }
-        }
-    }
    #endif
 }
 
@@ -130,25 +96,5 @@ namespace RasterWide
        #endif
 
         Raster::blendPlaneByRow (target, plane, rowColours);
-    }
-
-    void composeOverColour (juce::Image::BitmapData& target, juce::PixelARGB opaqueColour, juce::Rectangle<int> clip) noexcept
-    {
-       #if HARMOLUX_RASTER_AVX2
-        const auto area = clip.isEmpty() ? wholeTarget (target) : clip.getIntersection (wholeTarget (target));
-
-        if (useWideInstructions() && target.pixelStride == 4 && ! area.isEmpty())
-        {
-            const int count = area.getWidth() / 8 * 8;
-            composeOverColourWide (target, opaqueColour.getNativeARGB() | 0xFF000000u, area, count);
-
-            // The last few columns of every row as Raster lays them.
-            if (count < area.getWidth())
-                Raster::composeOverColour (target, opaqueColour, area.withTrimmedLeft (count));
-            return;
-        }
-       #endif
-
-        Raster::composeOverColour (target, opaqueColour, clip);
     }
 }

@@ -20,10 +20,6 @@ namespace RasterWide
     void blendPlane (juce::Image::BitmapData& target, CoveragePlane& plane, juce::PixelARGB colour) noexcept;
     void blendPlaneByRow (juce::Image::BitmapData& target, CoveragePlane& plane, const juce::PixelARGB* rowColours) noexcept;
 
-    // As Raster::composeOverColour.
-    void composeOverColour (juce::Image::BitmapData& target, juce::PixelARGB opaqueColour,
-                            juce::Rectangle<int> clip = {}) noexcept;
-
    #if HARMOLUX_RASTER_AVX2
     // Eight pixels of one colour blended as Raster::blendScaledRow blends them: the colour (its
     // channels unpacked to 16 bits in every 64-bit half) scaled by each pixel's alpha (0..255

@@ -7,6 +7,7 @@
 #include "tests/support/UiTestHelpers.h"
 
 #include "ui/CpuFeatures.h"
+#include "ui/BackdropCompose.h"
 #include "ui/RasterWide.h"
 
 #include <vector>
@@ -117,7 +118,7 @@ TEST_F (RasterWideTest, planesBlendAsRastersOwnBlends)
     }
 }
 
-TEST_F (RasterWideTest, composingOverAColourMatchesRastersOwn)
+TEST_F (RasterWideTest, composingOverAColourInPlaceIsTheSameOnBothPaths)
 {
     juce::Random random (11);
     const juce::PixelARGB backdrops[] = { juce::PixelARGB (255, 0x10, 0x12, 0x16), juce::PixelARGB (255, 0xF4, 0xF1, 0xEA) };
@@ -133,11 +134,11 @@ TEST_F (RasterWideTest, composingOverAColourMatchesRastersOwn)
 
             for (const auto& clip : clips)
             {
-                const auto result = bothPaths (start, [&] (juce::Image::BitmapData& p) { RasterWide::composeOverColour (p, backdrop, clip); });
+                const auto area = clip.isEmpty() ? start.getBounds() : clip.getIntersection (start.getBounds());
+                const auto result = bothPaths (start, [&] (juce::Image::BitmapData& p) { BackdropCompose::composeOverColour (p, p, backdrop, area); });
                 EXPECT_TRUE (uitest::samePixelBytes (result.first, result.second)) << size.w << " x " << size.h << " clip " << clip.toString();
 
                 // Only the clip is touched, and it comes out opaque.
-                const auto area = clip.isEmpty() ? start.getBounds() : clip.getIntersection (start.getBounds());
                 for (int y = 0; y < size.h; ++y)
                     for (int x = 0; x < size.w; ++x)
                         if (area.contains (x, y))
